@@ -1,0 +1,19 @@
+// The map text file and the choice of its name through the platform's file dialogs.
+#pragma once
+
+#include "platform/dialogs.h"
+
+// The map file's title (name without folder): "vol.txt" until a file dialog succeeds.
+extern char FileName[256];
+// The full path the last successful file dialog returned; both dialogs start from it.
+extern char FullFileName[1024];
+// The working directory at start-up; the map dialog lists it.
+extern char CurrentPath[260];
+
+void FileNameInit();
+// Both return true when the user chose a file; on cancel they show their error box and
+// return false, leaving FileName and FullFileName as they were.
+bool GetFileName(HWND owner);
+bool SaveFileName(HWND owner);
+void DataSave();
+void DataLoad();

@@ -1,0 +1,52 @@
+// The editor's map in memory: the cell list and the X-file list, each a doubly linked list
+// between a head and a tail sentinel, with one cursor per list. Everything here runs on the
+// editor's one thread; the map dialog and the drawing walk share the cell cursor and never
+// interleave, because no frame is drawn while a modal window is open.
+#pragma once
+
+#include "platform/d3dx_math.h"
+
+// One occupied grid cell. Code = CP * 100 + NO (object number NO selects a mesh slot, a
+// non-zero check-point mark CP adds the check-point mesh).
+struct Data {
+    Data *Prev;
+    Data *Next;
+    int X;
+    int Y;
+    int Z;
+    int Code;
+};
+
+// One X file that the map names, loaded into mesh slot Number.
+struct XData {
+    XData *Prev;
+    XData *Next;
+    int Number;
+    char Name[256];
+};
+
+// Sentinels: allocated by ListInit, linked by ListUpInit, freed by DataAllFree.
+extern Data *HeadData;
+extern Data *TailData;      // X, Y, Z = -999, Code = 0
+extern XData *XHeadData;
+extern XData *XTailData;    // Number = 101
+// Cursors: placed by DataSerch and the walks; undefined until first placed.
+extern Data *NextData;
+extern XData *XNextData;
+// World units per grid step; 20 at start, changed by DataLine. Lives for the whole run.
+extern int LineW;
+// The check-point mesh file (mesh slot 0); never changes.
+extern char CPXName[256];
+
+void ListInit();
+void ListUpInit();
+void DataAllFree();
+
+void DataSerch(int x, int y, int z);
+int DataChange(int x, int y, int z, int no);
+void DataSort(int x, int y, int z, int flag, int no);
+void DataDelete(int x, int y, int z);
+void DataLine(int li);
+
+bool XFileData(int *i, char *str);
+bool DrawData(int *i, int *flag, D3DXMATRIX *mXData);
