@@ -1,0 +1,128 @@
+// The server's platform layer: every system service that hubserve's own code needs, behind
+// one header. unix_*.cpp implement it on POSIX; a Winsock/Win32 set of files can sit beside
+// them without any change above this line. Nothing outside platform/ includes a system
+// header, so this file is also the complete list of what a port has to provide.
+#pragma once
+
+#include <cstdint>
+
+// --- records the platform defines (their wire/file layout is asserted in server/packet.h) ---
+
+// The Win32 date-and-time record: eight unsigned 16-bit fields.
+struct SYSTEMTIME {
+  uint16_t wYear;
+  uint16_t wMonth;
+  uint16_t wDayOfWeek;
+  uint16_t wDay;
+  uint16_t wHour;
+  uint16_t wMinute;
+  uint16_t wSecond;
+  uint16_t wMilliseconds;
+};
+
+// An IPv4 socket address in the classic 16-byte layout; port and address in network order.
+struct SockAddr {
+  uint16_t sin_family;  // AF_INET of the platform (SockFamilyInet())
+  uint16_t sin_port;    // network order
+  uint32_t sin_addr;    // network order
+  uint8_t sin_zero[8];  // always zero
+};
+
+// --- start-up (WSAStartup/WSACleanup on Win32; nothing to do on POSIX) ---
+int NetStartup();  // 0 on success
+void NetCleanup();
+
+// --- addresses ---
+uint16_t SockFamilyInet();
+uint16_t HostToNet16(uint16_t v);
+uint16_t NetToHost16(uint16_t v);
+uint32_t HostToNet32(uint32_t v);
+uint32_t NetToHost32(uint32_t v);
+// Dotted-decimal text of an address in network order (like inet_ntoa, but into the caller's
+// buffer, so two threads can format at once).
+void AddrToText(uint32_t addr_net, char out[16]);
+// Parses dotted decimal; returns 0 and sets *addr_net, or -1.
+int AddrFromText(const char* text, uint32_t* addr_net);
+// The machine's host name into buf (NUL-terminated); 0 on success.
+int HostNameGet(char* buf, int len);
+// First IPv4 address that the name resolves to, network order; 0 on success.
+int HostResolve(const char* name, uint32_t* addr_net);
+
+// --- datagram sockets ---
+typedef intptr_t Socket;  // -1 is no socket
+constexpr Socket NO_SOCKET = -1;
+int SockLastError();  // the error number of the last failed socket call on this thread
+Socket UdpOpen();
+int SockBind(Socket s, const SockAddr* addr);  // 0 on success
+int SockBroadcastEnable(Socket s);             // 0 on success
+void SockClose(Socket s);                      // shuts both directions down, then closes
+// Waits up to timeout_ms (negative: forever) for one datagram. Returns its length; -1 when
+// the receive failed, a datagram longer than len included (it is consumed and lost); -2 when
+// the time ran out. *from gets the source address.
+int UdpRecvFrom(Socket s, void* buf, int len, SockAddr* from, int timeout_ms);
+// One datagram; returns the bytes sent or -1.
+int UdpSendTo(Socket s, const void* buf, int len, const SockAddr* to);
+// Many datagrams in as few system calls as the platform allows (sendmmsg on Linux).
+// failed[i] is set to 1 for each datagram that could not be sent, else 0.
+struct UdpOut {
+  const void* buf;
+  int len;
+  const SockAddr* to;
+};
+void UdpSendMany(Socket s, const UdpOut* out, int n, uint8_t* failed);
+
+// --- stream sockets (the chat) ---
+Socket TcpListen(const SockAddr* addr, int backlog);  // NO_SOCKET on failure
+Socket TcpAccept(Socket listener, SockAddr* from);    // NO_SOCKET on failure
+Socket TcpConnect(const SockAddr* to);                // NO_SOCKET on failure
+// Sends without blocking: the bytes sent, or -1 when the peer is gone or would block.
+// Never raises SIGPIPE.
+int TcpSendNow(Socket s, const void* buf, int len);
+// Blocking receive: bytes received, 0 when the peer closed, -1 on failure.
+int TcpRecv(Socket s, void* buf, int len);
+// Waits up to timeout_ms for any of socks[0..n) to be readable; ready[i] set to 1 for each
+// readable one. Returns the number ready, 0 on time-out, -1 on failure.
+int SockWaitReadable(const Socket* socks, int n, uint8_t* ready, int timeout_ms);
+
+// --- threads and locks ---
+struct Thread;
+typedef void (*ThreadEntry)(void* arg);
+Thread* ThreadStart(ThreadEntry entry, void* arg);  // nullptr when it cannot be started
+void ThreadJoin(Thread* t);                         // waits for the end and releases t
+
+struct Lock;  // re-entrant (a critical section on Win32)
+Lock* LockCreate();
+void LockEnter(Lock* l);
+void LockLeave(Lock* l);
+void LockDelete(Lock* l);
+
+// A wake-up for a worker that waits for work: Signal sets it, Wait clears it.
+struct Event;
+Event* EventCreate();
+void EventSignal(Event* e);
+// Returns 1 when signalled, 0 when timeout_ms ran out.
+int EventWait(Event* e, int timeout_ms);
+void EventDelete(Event* e);
+
+// --- time ---
+void LocalTimeGet(SYSTEMTIME* st);   // local time, milliseconds included
+void SystemTimeGet(SYSTEMTIME* st);  // UTC
+void SleepMs(int ms);
+uint32_t TickMs();  // monotonic milliseconds
+
+// --- console ---
+constexpr int KEY_NONE = -1;
+constexpr int KEY_ESCAPE = 27;
+constexpr int KEY_END = 0x100;  // any of the terminal's End key sequences
+// When standard input is a terminal, switches it to raw, non-blocking reading (restored by
+// ConsoleClose and at process exit). Does nothing otherwise.
+void ConsoleOpen();
+void ConsoleClose();
+// The next key typed, without waiting: KEY_NONE, KEY_END, KEY_ESCAPE (Escape alone) or a byte.
+int ConsoleKeyRead();
+// Standard output flushed at every line end, so a pipe sees each line as it is written.
+void ConsoleLineBuffered();
+
+// --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
+void StopSignalsCatch();
+int StopSignalSeen();  // 1 once a stop signal has arrived

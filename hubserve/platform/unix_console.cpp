@@ -1,0 +1,115 @@
+// The console: raw, non-blocking key reads from a terminal (the End key stops the server,
+// Escape the chat server), line-buffered output, and stop signals turned into a flag.
+#include "platform.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <termios.h>
+#include <unistd.h>
+
+static termios SavedMode;        // the terminal's mode before ConsoleOpen; valid while Raw
+static volatile sig_atomic_t Raw = 0;  // 1 while standard input is in raw mode
+static unsigned char Pending[64];      // bytes read but not yet turned into keys
+static int PendingLen = 0;
+
+void ConsoleClose() {
+  if (Raw) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &SavedMode);
+    Raw = 0;
+  }
+}
+
+void ConsoleOpen() {
+  if (Raw || !isatty(STDIN_FILENO)) return;
+  if (tcgetattr(STDIN_FILENO, &SavedMode) != 0) return;
+  termios raw = SavedMode;
+  // Keys only: no echo, no line editing. ISIG stays on so Ctrl-C still stops the server.
+  raw.c_lflag &= ~(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  Raw = 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    atexit(ConsoleClose);
+  }
+}
+
+static void Fill(int wait_ms) {
+  if (PendingLen >= static_cast<int>(sizeof Pending)) return;
+  pollfd p = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, wait_ms) <= 0) return;
+  ssize_t n = read(STDIN_FILENO, Pending + PendingLen, sizeof Pending - PendingLen);
+  if (n > 0) PendingLen += static_cast<int>(n);
+}
+
+static void Drop(int n) {
+  memmove(Pending, Pending + n, PendingLen - n);
+  PendingLen -= n;
+}
+
+// End arrives as ESC [ F, ESC O F, ESC [ 4 ~, ESC [ 8 ~ or, with modifiers, ESC [ 1 ; m F,
+// depending on the terminal.
+static int Sequence() {
+  // Length of a complete escape sequence at the front of Pending, 0 if it is incomplete.
+  if (PendingLen < 2) return 0;
+  if (Pending[1] == 'O') return PendingLen >= 3 ? 3 : 0;
+  if (Pending[1] != '[') return 1;
+  for (int i = 2; i < PendingLen; i++)
+    if (Pending[i] >= 0x40 && Pending[i] <= 0x7e) return i + 1;
+  return 0;
+}
+
+int ConsoleKeyRead() {
+  if (!Raw) return KEY_NONE;
+  Fill(0);
+  if (PendingLen == 0) return KEY_NONE;
+  unsigned char c = Pending[0];
+  if (c != 27) {
+    Drop(1);
+    return c;
+  }
+  int len = Sequence();
+  // A lone ESC is Escape; the rest of a sequence that was split arrives within a few ms.
+  for (int tries = 0; len == 0 && tries < 5 && PendingLen < static_cast<int>(sizeof Pending); tries++) {
+    int before = PendingLen;
+    Fill(10);
+    if (PendingLen == before) break;
+    len = Sequence();
+  }
+  if (PendingLen == 1 || len == 1) {
+    Drop(1);
+    return KEY_ESCAPE;
+  }
+  if (len == 0) len = PendingLen;  // a broken sequence: skip it whole
+  bool end = false;
+  if (len == 3 && (Pending[1] == 'O' || Pending[1] == '[') && Pending[2] == 'F') end = true;
+  if (len == 4 && Pending[1] == '[' && (Pending[2] == '4' || Pending[2] == '8') && Pending[3] == '~') end = true;
+  if (len >= 6 && Pending[1] == '[' && Pending[2] == '1' && Pending[3] == ';' && Pending[len - 1] == 'F') end = true;
+  Drop(len);
+  return end ? KEY_END : KEY_NONE;
+}
+
+void ConsoleLineBuffered() { setvbuf(stdout, nullptr, _IOLBF, 0); }
+
+static volatile sig_atomic_t StopSeen = 0;  // set by the handler, never cleared
+
+static void OnStop(int) { StopSeen = 1; }
+
+void StopSignalsCatch() {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = OnStop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  // A peer that vanished must not kill the process through a send.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int StopSignalSeen() { return StopSeen; }

@@ -1,0 +1,79 @@
+#include "receive.h"
+
+#include <cstring>
+
+#include "eventlog.h"
+#include "registry.h"
+#include "server.h"
+
+RelayPacket RecvPacket;
+SockAddr wadd;
+
+void LoginHandle() {
+  if (LoginCheck(&wadd)) return;  // repeats of a request that was already answered
+  if (!CapacityLeft()) return;
+  int32_t id = Register(&wadd, &RecvPacket);
+  if (id == 0) return;  // out of memory: nothing registered, so no answer either
+  WriteLog("login", wadd, id);
+  RecvPacket.code = id + 100;
+  ServerCount()->cur_count++;
+  ReplyOut(&RecvPacket, &wadd);
+}
+
+void StateHandle() {
+  ListNode* a;
+  ListNode* s;
+  if (!ClientFind(&wadd, &a, &s)) return;
+  // A client speaks only for itself: a state carrying another id would be relayed to
+  // everyone as that other client's.
+  if (RecvPacket.code != a->id) return;
+  ClientRecord* rec = static_cast<ClientRecord*>(s->data);
+  CopyState(&rec->state, &RecvPacket.state);
+  CopyTime(&rec->arrival_time, &NowTime);
+  RelayOut(&RecvPacket);
+}
+
+void LogoutHandle() {
+  ListNode* a;
+  ListNode* s;
+  if (!ClientFind(&wadd, &a, &s)) return;
+  if (RecvPacket.code - 200 != a->id) return;  // nobody logs another client out
+  ClientRecord* rec = static_cast<ClientRecord*>(s->data);
+  int32_t id = rec->id;
+  WriteLog("logout", *static_cast<SockAddr*>(a->data), id);
+  // Queued while the leaver is still listed, but the pass walks the registry only after
+  // this handling has released NodeLock, so it reaches the clients that remain.
+  RelayOut(&RecvPacket);
+  ClientRemove(id);
+}
+
+void DatagramHandle(const void* bytes, int len, const SockAddr* from) {
+  // A shorter datagram would leave the tail of the previous one, often another client's,
+  // in RecvPacket, to be stored and relayed as this sender's.
+  if (len != PACKET_SIZE) return;
+  LockEnter(NodeLock);
+  std::memcpy(&RecvPacket, bytes, PACKET_SIZE);
+  CopyAddr(&wadd, from);
+  int32_t code = RecvPacket.code;
+  int32_t max_count = ServerCount()->max_count;
+  if (code == 0)
+    LoginHandle();
+  else if (code >= 201 && code <= 299)
+    LogoutHandle();
+  else if (code >= 2 && code <= max_count + 1)
+    StateHandle();
+  LockLeave(NodeLock);
+}
+
+void ReceiveLoop(Socket sock) {
+  // One more byte than a packet, so an oversized datagram is not mistaken for a whole one
+  // even where the platform truncates silently.
+  unsigned char buf[PACKET_SIZE + 1];
+  SockAddr from;
+  while (EndFlag.load() != 1) {
+    // The time-out bounds how long a set EndFlag goes unnoticed when nobody sends.
+    int n = UdpRecvFrom(sock, buf, sizeof buf, &from, 100);
+    if (n < 0) continue;
+    DatagramHandle(buf, n, &from);
+  }
+}

@@ -1,0 +1,14 @@
+// The receive loop and the three handlings of a datagram.
+#pragma once
+
+#include "packet.h"
+
+// One received datagram, handled whole under NodeLock: what the receive loop does after each
+// successful receive. Callable without any socket: the replies and relay passes it causes go
+// through ReplyOut and RelayOut.
+void DatagramHandle(const void* bytes, int len, const SockAddr* from);
+void LoginHandle();
+void StateHandle();
+void LogoutHandle();
+// Receives until EndFlag is set; notices it within ~100 ms even without traffic.
+void ReceiveLoop(Socket sock);

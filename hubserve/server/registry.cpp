@@ -1,0 +1,169 @@
+#include "registry.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "server.h"
+
+NodeList AddrList;
+NodeList StateList;
+Lock* NodeLock = nullptr;
+
+// The heads and their payloads are static: they are there before the first client and stay
+// after the last one, so a walk never meets an empty list.
+static ListNode AddrHead;
+static ListNode StateHead;
+static SockAddr HeadAddr;
+static ServerInfo HeadInfo;
+
+void RegistryBuild(uint32_t addr_net, uint16_t port) {
+  std::memset(&HeadAddr, 0, sizeof HeadAddr);
+  HeadAddr.sin_family = SockFamilyInet();
+  HeadAddr.sin_port = HostToNet16(port);
+  HeadAddr.sin_addr = addr_net;
+  HeadInfo = ServerInfo{0, MAX_CLIENTS, 0, 0, 1};
+  AddrHead = ListNode{1, &HeadAddr, nullptr, nullptr};
+  StateHead = ListNode{1, &HeadInfo, nullptr, nullptr};
+  AddrList = NodeList{&AddrHead, &AddrHead, 1};
+  StateList = NodeList{&StateHead, &StateHead, 1};
+}
+
+void RegistryClear() {
+  LockEnter(NodeLock);
+  while (AddrList.tail != AddrList.head) NodeUnlink(AddrList.tail, &AddrList);
+  while (StateList.tail != StateList.head) NodeUnlink(StateList.tail, &StateList);
+  HeadInfo.cur_count = 0;
+  LockLeave(NodeLock);
+}
+
+SockAddr* ServerAddr() { return static_cast<SockAddr*>(AddrList.head->data); }
+ServerInfo* ServerCount() { return static_cast<ServerInfo*>(StateList.head->data); }
+
+void CopyAddr(SockAddr* dst, const SockAddr* src) {
+  dst->sin_family = src->sin_family;
+  dst->sin_port = src->sin_port;
+  dst->sin_addr = src->sin_addr;
+  std::memcpy(dst->sin_zero, src->sin_zero, sizeof dst->sin_zero);
+}
+
+void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src) {
+  dst->wYear = src->wYear;
+  dst->wMonth = src->wMonth;
+  dst->wDayOfWeek = src->wDayOfWeek;
+  dst->wDay = src->wDay;
+  dst->wHour = src->wHour;
+  dst->wMinute = src->wMinute;
+  dst->wSecond = src->wSecond;
+  dst->wMilliseconds = src->wMilliseconds;
+}
+
+void CopyState(ClientState* dst, const ClientState* src) {
+  std::memcpy(dst->pos, src->pos, sizeof dst->pos);
+  std::memcpy(dst->mat1, src->mat1, sizeof dst->mat1);
+  std::memcpy(dst->mat2, src->mat2, sizeof dst->mat2);
+  dst->i1 = src->i1;
+  dst->i2 = src->i2;
+  dst->i3 = src->i3;
+  dst->i4 = src->i4;
+  dst->i5 = src->i5;
+  dst->i6 = src->i6;
+  dst->i7 = src->i7;
+  dst->b1 = src->b1;
+  dst->ch_no = src->ch_no;
+  std::memcpy(dst->bytes, src->bytes, sizeof dst->bytes);
+}
+
+int AddrMatch(const SockAddr* a, const SockAddr* b) {
+  return a->sin_addr == b->sin_addr && a->sin_port == b->sin_port;
+}
+
+int32_t IdAssign() {
+  int32_t id = 1;
+  ListNode* node = AddrList.head;
+  while (node) {
+    if (node->id == id) {
+      id++;
+      node = AddrList.head;
+    } else {
+      node = node->next;
+    }
+  }
+  return id;
+}
+
+int LoginCheck(const SockAddr* from) {
+  ListNode* node = AddrList.head;
+  for (uint32_t i = 0; i < AddrList.count && node; i++, node = node->next)
+    if (AddrMatch(static_cast<SockAddr*>(node->data), from)) return 1;
+  return 0;
+}
+
+int CapacityLeft() {
+  ServerInfo* info = ServerCount();
+  return info->max_count > info->cur_count;
+}
+
+int ClientFind(const SockAddr* from, ListNode** addr_node, ListNode** state_node) {
+  ListNode* a = AddrList.head->next;
+  ListNode* s = StateList.head->next;
+  for (; a && s; a = a->next, s = s->next) {
+    if (AddrMatch(static_cast<SockAddr*>(a->data), from)) {
+      *addr_node = a;
+      *state_node = s;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t Register(const SockAddr* from, const RelayPacket* packet) {
+  LockEnter(NodeLock);
+  int32_t id = 0;
+  ListNode* a = NodeAppend(&AddrList);
+  SockAddr* addr = static_cast<SockAddr*>(std::calloc(1, sizeof(SockAddr)));
+  ListNode* s = nullptr;
+  ClientRecord* rec = static_cast<ClientRecord*>(std::calloc(1, sizeof(ClientRecord)));
+  if (a && addr && rec) s = NodeAppend(&StateList);
+  if (!s) {
+    // All or nothing: a half-registered client would break the lists' pairing.
+    std::free(rec);
+    if (a) {
+      a->data = addr;
+      NodeUnlink(a, &AddrList);
+    } else {
+      std::free(addr);
+    }
+  } else {
+    a->data = addr;
+    CopyAddr(addr, from);
+    a->id = IdAssign();
+    s->data = rec;
+    s->id = a->id;
+    rec->id = a->id;
+    CopyState(&rec->state, &packet->state);
+    CopyTime(&rec->arrival_time, &NowTime);
+    id = a->id;
+  }
+  LockLeave(NodeLock);
+  return id;
+}
+
+void NodeDelete(NodeList* list, int32_t id) {
+  LockEnter(NodeLock);
+  for (ListNode* node = list->head; node; node = node->next) {
+    if (node->id == id) {
+      // The head nodes are static and carry the server itself: never freed.
+      if (node != list->head) NodeUnlink(node, list);
+      break;
+    }
+  }
+  LockLeave(NodeLock);
+}
+
+void ClientRemove(int32_t id) {
+  LockEnter(NodeLock);
+  NodeDelete(&AddrList, id);
+  NodeDelete(&StateList, id);
+  ServerCount()->cur_count--;
+  LockLeave(NodeLock);
+}

@@ -1,0 +1,36 @@
+// The registry of logged-in clients: AddrList and StateList in step, under NodeLock.
+#pragma once
+
+#include "list.h"
+#include "packet.h"
+
+// Builds both lists with only their head nodes; the AddrList head holds the server's own
+// address (network order) and port (host order).
+void RegistryBuild(uint32_t addr_net, uint16_t port);
+// Unlinks every client node of both lists; the heads remain.
+void RegistryClear();
+
+SockAddr* ServerAddr();    // the AddrList head's payload
+ServerInfo* ServerCount(); // the StateList head's payload
+
+void CopyAddr(SockAddr* dst, const SockAddr* src);
+void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src);
+void CopyState(ClientState* dst, const ClientState* src);
+
+// The IPv4 address and port of two socket addresses are equal (family and padding ignored).
+int AddrMatch(const SockAddr* a, const SockAddr* b);
+// The smallest positive id that no AddrList node carries.
+int32_t IdAssign();
+// 1 if from is in AddrList, its head (the server's own address) included.
+int LoginCheck(const SockAddr* from);
+// 1 while max_count > cur_count.
+int CapacityLeft();
+// The client nodes of a source address; 1 when found.
+int ClientFind(const SockAddr* from, ListNode** addr_node, ListNode** state_node);
+// Registers a client from its log-in request; returns its id, or 0 when memory ran out
+// (then both lists are as they were).
+int32_t Register(const SockAddr* from, const RelayPacket* packet);
+// Removes the node with this id from the list, if there is one.
+void NodeDelete(NodeList* list, int32_t id);
+// Removes a client from both lists and lowers cur_count.
+void ClientRemove(int32_t id);
