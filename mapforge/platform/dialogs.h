@@ -26,6 +26,7 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned styl
 // File dialog flags, with their Win32 values.
 constexpr unsigned OFN_OVERWRITEPROMPT = 0x2;
 constexpr unsigned OFN_HIDEREADONLY = 0x4;
+constexpr unsigned OFN_NOCHANGEDIR = 0x8;
 constexpr unsigned OFN_FILEMUSTEXIST = 0x1000;
 
 // The subset of Win32's OPENFILENAMEA that the editor fills. lpstrFilter is a list of

@@ -1,0 +1,227 @@
+// The map text file: white-space separated tokens, written with one space after each token
+// but the last and no line break.
+//
+//   XFileName                      fixed word that marks a map file
+//   <Number> <Name>  ...           X-file entries, 0 or more, tail of the list first
+//   ChipData                       fixed word that starts the cells
+//   <X> <Y> <Z> <Code>  ...        cells ("%03d"), 0 or more, tail of the list first
+//   -999-999-999-01                terminator, read as a cell whose X is -999
+//
+// The reader links every record in right after its head sentinel, so writing from the tail
+// back to the head gives back the lists in the order they were in. Numbers are read by the
+// C library's atoi rule (sign and leading digits, the rest ignored); the terminator thus
+// reads as -999, which ends the cells. The cell width is not part of the file.
+#include "map/map_file.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "map/map_list.h"
+
+char FileName[256];
+char FullFileName[1024];
+char CurrentPath[260];
+
+namespace {
+
+constexpr char OpenFilter[] = "テキストファイル(*.txt)\0*.txt\0"
+                              "データファイル\0*.dat\0"
+                              "Xファイル(*.x)\0*.x\0";
+constexpr char SaveFilter[] = "テキストファイル(*.txt)\0*.txt\0"
+                              "データファイル\0*.dat\0"
+                              "Xファイル(*.x)\0*.x\0"
+                              "全てのファイル(*.*)\0*.*\0";
+
+// The structure size the Win32 dialogs were given: OPENFILENAMEA without the fields that
+// Windows 2000 added.
+constexpr unsigned OpenFileNameSize = 76;
+
+constexpr int TerminatorX = -999;
+
+// Reads a file's tokens through one big buffer: a map of a million cells is some 16 MB of
+// text, and a stdio call per token would cost several times the disk read.
+struct TokenReader {
+    std::FILE *file;
+    char buf[1 << 16];
+    std::size_t pos = 0;
+    std::size_t len = 0;
+
+    explicit TokenReader(std::FILE *f) : file(f) {}
+
+    // -1 at the end of the file.
+    int Peek() {
+        if (pos == len) {
+            len = std::fread(buf, 1, sizeof buf, file);
+            pos = 0;
+            if (len == 0) return -1;
+        }
+        return static_cast<unsigned char>(buf[pos]);
+    }
+
+    static bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+    // The next token into out (at most size - 1 bytes and a NUL); false at the end of the
+    // file. A longer token keeps its first bytes and the rest of it is skipped, so that it
+    // never spills into the tokens after it.
+    bool Next(char *out, std::size_t size) {
+        int c;
+        while ((c = Peek()) != -1 && IsSpace(c)) ++pos;
+        if (c == -1) return false;
+        std::size_t n = 0;
+        while ((c = Peek()) != -1 && !IsSpace(c)) {
+            if (n + 1 < size) out[n++] = static_cast<char>(c);
+            ++pos;
+        }
+        out[n] = '\0';
+        return true;
+    }
+};
+
+// atoi's rule: optional sign, then the leading digits; the rest of the token is ignored and a
+// token without leading digits is 0. Values beyond the int range stop at its ends, as the
+// Windows C library's atoi does.
+int TokenValue(const char *s) {
+    while (TokenReader::IsSpace(static_cast<unsigned char>(*s))) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) break;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+bool RunFileDialog(HWND owner, bool save) {
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = OpenFileNameSize;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = save ? SaveFilter : OpenFilter;
+    ofn.lpstrFile = FullFileName;
+    ofn.nMaxFile = sizeof FullFileName;
+    ofn.lpstrFileTitle = FileName;
+    ofn.nMaxFileTitle = sizeof FileName;
+    ofn.lpstrTitle = save ? "保存" : "開く";
+    ofn.Flags = save ? OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+}
+
+void ShowWriteFailure() {
+    std::string text = "マップ書き込み失敗: ";
+    text += FileName;
+    MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+void FileNameInit() {
+    std::error_code ec;
+    const std::string cwd = std::filesystem::current_path(ec).string();
+    if (ec || cwd.size() >= sizeof CurrentPath) {
+        CurrentPath[0] = '\0';
+        MessageBoxA(nullptr, "_getcwt error", "ERROR", MB_OK);
+    } else {
+        std::memcpy(CurrentPath, cwd.c_str(), cwd.size() + 1);
+        MessageBoxA(nullptr, "取得", "SUCCESS", MB_OK);
+    }
+    std::strcpy(FileName, "vol.txt");
+}
+
+// A cancelled dialog leaves FileName as it was; the caller learns of it from the result, so
+// that it can keep the map in memory instead of saving or reloading under the old name.
+bool GetFileName(HWND owner) {
+    if (RunFileDialog(owner, false)) return true;
+    MessageBoxA(owner, "読み込みエラー", "ERROR", MB_OK);
+    return false;
+}
+
+bool SaveFileName(HWND owner) {
+    if (RunFileDialog(owner, true)) return true;
+    MessageBoxA(owner, "書き込みエラー", "ERROR", MB_OK);
+    return false;
+}
+
+void DataSave() {
+    std::FILE *fp = std::fopen(FileName, "w");
+    if (fp == nullptr) {
+        ShowWriteFailure();
+        return;
+    }
+    std::fputs("XFileName ", fp);
+    for (XNextData = XTailData->Prev; XNextData != XHeadData; XNextData = XNextData->Prev)
+        std::fprintf(fp, "%d %s ", XNextData->Number, XNextData->Name);
+    std::fputs("ChipData ", fp);
+    for (NextData = TailData->Prev; NextData != HeadData; NextData = NextData->Prev)
+        std::fprintf(fp, "%03d %03d %03d %03d ", NextData->X, NextData->Y, NextData->Z,
+                     NextData->Code);
+    std::fprintf(fp, "%03d%03d%03d%03d", -999, -999, -999, -1);
+    // A full disk shows only here; a map that silently did not reach the disk is lost work.
+    const bool failed = std::ferror(fp) != 0;
+    if (std::fclose(fp) != 0 || failed) ShowWriteFailure();
+}
+
+void DataLoad() {
+    NextData = HeadData;
+    XNextData = XHeadData;
+    std::FILE *fp = std::fopen(FileName, "r");
+    if (fp == nullptr) {
+        MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Heap, not stack: the reader's buffer is 64 KB.
+    auto *in = new TokenReader(fp);
+    char token[256];
+    if (!in->Next(token, sizeof token) || std::strcmp(token, "XFileName") != 0) {
+        MessageBoxA(nullptr, "Not MapData", "ERROR", MB_OK | MB_ICONERROR);
+        delete in;
+        std::fclose(fp);
+        return;
+    }
+    MessageBoxA(nullptr, "MapData", "SUCCESS", MB_OK);
+
+    // A file that ends between an entry's number and its name, or inside a cell, keeps what
+    // came before it: the half-read record is dropped rather than filled with stale values.
+    bool truncated = false;
+    while (in->Next(token, sizeof token) && std::strcmp(token, "ChipData") != 0) {
+        const int number = TokenValue(token);
+        char name[sizeof XData::Name];
+        if (!in->Next(name, sizeof name)) {
+            truncated = true;
+            break;
+        }
+        MessageBoxA(nullptr, name, "SUCCESS", MB_OK);
+        auto *x = new (std::nothrow) XData{XHeadData, XHeadData->Next, number, {}};
+        if (x == nullptr) continue;
+        std::strcpy(x->Name, name);
+        XHeadData->Next->Prev = x;
+        XHeadData->Next = x;
+    }
+
+    while (!truncated && in->Next(token, sizeof token)) {
+        int v[4];
+        v[0] = TokenValue(token);
+        if (v[0] == TerminatorX) break;
+        for (int k = 1; k < 4; ++k) {
+            if (!in->Next(token, sizeof token)) {
+                truncated = true;
+                break;
+            }
+            v[k] = TokenValue(token);
+        }
+        if (truncated) break;
+        auto *d = new (std::nothrow) Data{HeadData, HeadData->Next, v[0], v[1], v[2], v[3]};
+        if (d == nullptr) continue;
+        HeadData->Next->Prev = d;
+        HeadData->Next = d;
+    }
+    delete in;
+    std::fclose(fp);
+}

@@ -1,0 +1,180 @@
+#include "map/map_list.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "platform/dialogs.h"
+#include "platform/render_state.h"
+
+Data *HeadData = nullptr;
+Data *TailData = nullptr;
+XData *XHeadData = nullptr;
+XData *XTailData = nullptr;
+Data *NextData = nullptr;
+XData *XNextData = nullptr;
+int LineW = 20;
+char CPXName[256] = "check.x";
+
+namespace {
+
+// The tail sentinel's coordinates lie below every coordinate the search accepts, so the
+// search phases stop before it without testing for the end of the list.
+constexpr int TailCoord = -999;
+// One above the highest slot a map can name, so no entry number ever matches it.
+constexpr int XTailNumber = 101;
+
+constexpr int GridMin = 0;
+constexpr int GridMax = 199;
+
+// The record after the cursor when it is a cell (not the tail sentinel) with exactly these
+// coordinates; the tail's -999 values must never be taken for a cell.
+Data *CellAfterCursor(int x, int y, int z) {
+    Data *d = NextData->Next;
+    if (d == nullptr || d->Next == nullptr) return nullptr;
+    if (d->X != x || d->Y != y || d->Z != z) return nullptr;
+    return d;
+}
+
+int Rescale(int c, int w) {
+    // 64-bit so that large coordinates or widths read from a map file cannot overflow.
+    const std::int64_t p = static_cast<std::int64_t>(LineW) * c;
+    const std::int64_t q = p / w;
+    const std::int64_t r = p % w;
+    return static_cast<int>(r >= w / 2 ? q + 1 : q);
+}
+
+} // namespace
+
+void ListInit() {
+    HeadData = new Data{};
+    TailData = new Data{};
+    XHeadData = new XData{};
+    XTailData = new XData{};
+}
+
+void ListUpInit() {
+    HeadData->Prev = nullptr;
+    HeadData->Next = TailData;
+    TailData->Prev = HeadData;
+    TailData->Next = nullptr;
+    TailData->X = TailCoord;
+    TailData->Y = TailCoord;
+    TailData->Z = TailCoord;
+    TailData->Code = 0;
+
+    XHeadData->Prev = nullptr;
+    XHeadData->Next = XTailData;
+    XTailData->Prev = XHeadData;
+    XTailData->Next = nullptr;
+    XTailData->Number = XTailNumber;
+}
+
+void DataAllFree() {
+    NextData = HeadData;
+    while (NextData) {
+        Data *next = NextData->Next;
+        delete NextData;
+        NextData = next;
+    }
+    XNextData = XHeadData;
+    while (XNextData) {
+        XData *next = XNextData->Next;
+        delete XNextData;
+        XNextData = next;
+    }
+    HeadData = TailData = NextData = nullptr;
+    XHeadData = XTailData = XNextData = nullptr;
+}
+
+void DataSerch(int x, int y, int z) {
+    NextData = HeadData;
+    if (x < GridMin || x > GridMax || y < GridMin || y > GridMax || z < GridMin || z > GridMax) {
+        MessageBoxA(nullptr, "範囲外の値が設定されています。", "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    while (x < NextData->Next->X) NextData = NextData->Next;
+    if (NextData->Next->X != x) return;
+    while (y < NextData->Next->Y) NextData = NextData->Next;
+    if (NextData->Next->Y != y) return;
+    while (z < NextData->Next->Z) NextData = NextData->Next;
+}
+
+int DataChange(int x, int y, int z, int no) {
+    const Data *d = CellAfterCursor(x, y, z);
+    return d ? d->Code : no;
+}
+
+void DataSort(int x, int y, int z, int flag, int no) {
+    const int code = flag * 100 + no;
+    if (Data *d = CellAfterCursor(x, y, z)) {
+        d->Code = code;
+        return;
+    }
+    if (code == -1) return;
+    Data *d = new (std::nothrow) Data{NextData, NextData->Next, x, y, z, code};
+    if (d == nullptr) return;
+    NextData->Next->Prev = d;
+    NextData->Next = d;
+}
+
+void DataDelete(int x, int y, int z) {
+    Data *d = CellAfterCursor(x, y, z);
+    if (d == nullptr) {
+        MessageBoxA(nullptr, "データが見つかりません。", "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    d->Prev->Next = d->Next;
+    d->Next->Prev = d->Prev;
+    delete d;
+}
+
+void DataLine(int li) {
+    const int answer = MessageBoxA(nullptr, "Line幅に合わせてデータを変更", "LineW変更",
+                                   MB_YESNO | MB_ICONQUESTION);
+    // Below 2 the half-step threshold is 0 (every cell would move up a step) or there is
+    // nothing to divide by, so such widths keep the grid coordinates, as a No does.
+    if (answer == IDYES && li >= 2) {
+        for (NextData = HeadData->Next; NextData != TailData; NextData = NextData->Next) {
+            NextData->X = Rescale(NextData->X, li);
+            NextData->Y = Rescale(NextData->Y, li);
+            NextData->Z = Rescale(NextData->Z, li);
+        }
+    }
+    LineW = li;
+}
+
+bool XFileData(int *i, char *str) {
+    if (*i == 0) {
+        XNextData = XHeadData->Next;
+        std::memcpy(str, CPXName, sizeof CPXName);
+        return true;
+    }
+    if (XNextData == XTailData) return false;
+    std::memcpy(str, XNextData->Name, sizeof XNextData->Name);
+    *i = XNextData->Number;
+    XNextData = XNextData->Next;
+    return true;
+}
+
+bool DrawData(int *i, int *flag, D3DXMATRIX *mXData) {
+    // Meshes are lit while the walk runs; its last, failing step turns lighting off so that
+    // whatever is drawn after the walk is not.
+    SetRenderStateLighting(true);
+    if (*i == 0) {
+        NextData = HeadData->Next;
+        return true;
+    }
+    if (NextData == TailData) {
+        SetRenderStateLighting(false);
+        return false;
+    }
+    const auto world = [](int c) {
+        return static_cast<float>(static_cast<std::int64_t>(c) * LineW);
+    };
+    D3DXMatrixTranslation(mXData, world(NextData->X), world(NextData->Y), world(NextData->Z));
+    *flag = NextData->Code / 100;
+    *i = NextData->Code % 100;
+    NextData = NextData->Next;
+    return true;
+}

@@ -1,0 +1,33 @@
+// Dispatch of message boxes and file dialogs to the backend in force, and the standard-error
+// backend used before a window exists and when rendering off screen.
+#include "platform/dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+int StderrMessageBox(HWND, const char *text, const char *caption, unsigned style) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // Nobody is there to answer, so the box takes its first button, as Enter would.
+    return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
+}
+
+bool StderrFileDialog(OPENFILENAMEA *) { return false; }
+
+const DialogBackend *Current = &StderrDialogBackend;
+
+} // namespace
+
+const DialogBackend StderrDialogBackend = {StderrMessageBox, StderrFileDialog, StderrFileDialog};
+
+void SetDialogBackend(const DialogBackend *backend) {
+    Current = backend ? backend : &StderrDialogBackend;
+}
+
+int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned style) {
+    return Current->message_box(owner, text, caption, style);
+}
+
+bool GetOpenFileNameA(OPENFILENAMEA *ofn) { return Current->open_file(ofn); }
+
+bool GetSaveFileNameA(OPENFILENAMEA *ofn) { return Current->save_file(ofn); }

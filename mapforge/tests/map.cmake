@@ -1,0 +1,26 @@
+# Tests of the map model (lists, file, walks), the D3DX-style math and the dialog backends.
+# They need no display: boxes and file dialogs are answered by the scripted backend.
+
+# The scripted dialog backend, for every test that drives code which opens boxes or dialogs.
+add_library(mapforge_test_support STATIC support/scripted_dialogs.cpp)
+target_include_directories(mapforge_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(mapforge_test_support PUBLIC mapforge_platform_core PRIVATE project_warnings)
+
+add_executable(mapforge_map_tests
+  support/map_fixture.cpp
+  map_list_tests.cpp
+  map_walk_tests.cpp
+  map_file_tests.cpp
+  map_math_tests.cpp
+)
+target_compile_definitions(mapforge_map_tests PRIVATE
+  MAP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+target_link_libraries(mapforge_map_tests PRIVATE
+  mapforge_map mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
+gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
+
+# Filter conversion of the Qt backend; draws nothing and needs no QApplication.
+add_executable(mapforge_qt_dialogs_tests map_qt_dialogs_tests.cpp)
+target_link_libraries(mapforge_qt_dialogs_tests PRIVATE
+  mapforge_platform_qtdialogs GTest::gtest GTest::gtest_main project_warnings)
+gtest_discover_tests(mapforge_qt_dialogs_tests DISCOVERY_TIMEOUT 30)
