@@ -60,6 +60,17 @@ void SockClose(Socket s);                      // shuts both directions down, th
 // the receive failed, a datagram longer than len included (it is consumed and lost); -2 when
 // the time ran out. *from gets the source address.
 int UdpRecvFrom(Socket s, void* buf, int len, SockAddr* from, int timeout_ms);
+// Up to n datagrams in as few system calls as the platform allows (recvmmsg on Linux),
+// waiting up to timeout_ms for the first. Returns how many were taken (in[0..count)), -2
+// when the time ran out, -1 on failure. in[i].got is the datagram's length, or -1 when it
+// was longer than in[i].len (consumed and lost).
+struct UdpIn {
+  void* buf;
+  int len;
+  int got;
+  SockAddr from;
+};
+int UdpRecvMany(Socket s, UdpIn* in, int n, int timeout_ms);
 // One datagram; returns the bytes sent or -1.
 int UdpSendTo(Socket s, const void* buf, int len, const SockAddr* to);
 // Many datagrams in as few system calls as the platform allows (sendmmsg on Linux).

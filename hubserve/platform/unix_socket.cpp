@@ -122,6 +122,45 @@ int UdpRecvFrom(Socket s, void* buf, int len, SockAddr* from, int timeout_ms) {
   return static_cast<int>(n);
 }
 
+int UdpRecvMany(Socket s, UdpIn* in, int n, int timeout_ms) {
+  enum { CHUNK = 64 };
+  if (n > CHUNK) n = CHUNK;
+  int fd = static_cast<int>(s);
+  mmsghdr msgs[CHUNK];
+  iovec iov[CHUNK];
+  sockaddr_in addrs[CHUNK];
+  memset(msgs, 0, sizeof(mmsghdr) * n);
+  for (int i = 0; i < n; i++) {
+    iov[i].iov_base = in[i].buf;
+    iov[i].iov_len = in[i].len;
+    msgs[i].msg_hdr.msg_name = &addrs[i];
+    msgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    msgs[i].msg_hdr.msg_iov = &iov[i];
+    msgs[i].msg_hdr.msg_iovlen = 1;
+  }
+  // Under load the datagrams are already there: try first, and wait only when nothing is.
+  int r = recvmmsg(fd, msgs, n, MSG_DONTWAIT, nullptr);
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    pollfd p = {fd, POLLIN, 0};
+    int pr = poll(&p, 1, timeout_ms);
+    if (pr == 0) return -2;
+    if (pr < 0) {
+      LastError = errno;
+      return errno == EINTR ? -2 : -1;
+    }
+    r = recvmmsg(fd, msgs, n, MSG_DONTWAIT, nullptr);
+  }
+  if (r < 0) {
+    LastError = errno;
+    return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? -2 : -1;
+  }
+  for (int i = 0; i < r; i++) {
+    FromSys(addrs[i], &in[i].from);
+    in[i].got = (msgs[i].msg_hdr.msg_flags & MSG_TRUNC) ? -1 : static_cast<int>(msgs[i].msg_len);
+  }
+  return r;
+}
+
 int UdpSendTo(Socket s, const void* buf, int len, const SockAddr* to) {
   sockaddr_in sa = ToSys(to);
   ssize_t n = sendto(static_cast<int>(s), buf, len, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&sa), sizeof sa);

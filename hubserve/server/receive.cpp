@@ -66,14 +66,18 @@ void DatagramHandle(const void* bytes, int len, const SockAddr* from) {
 }
 
 void ReceiveLoop(Socket sock) {
-  // One more byte than a packet, so an oversized datagram is not mistaken for a whole one
-  // even where the platform truncates silently.
-  unsigned char buf[PACKET_SIZE + 1];
-  SockAddr from;
+  enum { BATCH = 32 };
+  // One byte more than a packet, so an oversized datagram cannot pass for a whole one even
+  // where the platform truncates silently.
+  static unsigned char bufs[BATCH][PACKET_SIZE + 1];
+  static UdpIn in[BATCH];
+  for (int i = 0; i < BATCH; i++) in[i] = UdpIn{bufs[i], PACKET_SIZE + 1, 0, {}};
   while (EndFlag.load() != 1) {
-    // The time-out bounds how long a set EndFlag goes unnoticed when nobody sends.
-    int n = UdpRecvFrom(sock, buf, sizeof buf, &from, 100);
-    if (n < 0) continue;
-    DatagramHandle(buf, n, &from);
+    // The time-out bounds how long a set EndFlag goes unnoticed when nobody sends. Taking
+    // what has queued up in one call costs one system call per batch instead of one per
+    // datagram; each datagram is still handled whole and in order.
+    int n = UdpRecvMany(sock, in, BATCH, 100);
+    for (int i = 0; i < n; i++)
+      if (in[i].got >= 0) DatagramHandle(in[i].buf, in[i].got, &in[i].from);
   }
 }

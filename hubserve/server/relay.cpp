@@ -2,11 +2,14 @@
 // the pass it runs (a few sends on loopback), so under load the server spends its time
 // creating threads, and the passes still run one at a time because each holds NodeLock for
 // its whole walk. One worker that takes queued passes in arrival order keeps every rule of
-// the thread-per-pass design (a pass walks the registry under NodeLock, so it reaches
-// exactly the clients registered then; the receive loop sends only log-in replies) and lets
-// the passes waiting at that moment go out in one batched send (sendmmsg on Linux).
-// Measured on loopback with 8 clients sending flat out, this relays several times more
-// datagrams per second than a thread per pass.
+// the thread-per-pass design (a pass reads the registry under NodeLock, so it reaches
+// exactly the clients registered when it took the lock; the receive loop sends only log-in
+// replies) and lets the passes waiting at that moment go out in one batched send (sendmmsg
+// on Linux), made after the lock is released.
+// Measured with bench/relay_load (8 clients on loopback, saturation) against
+// bench/reflector in mmsg mode on a busy 2-core machine: about the reflector's rate
+// (34k..57k relayed/s for both, run to run), where sending under the lock and one receive
+// call per datagram gave about half of it.
 //
 // The queue lives under NodeLock, like the rest of the server's state: its producers (the
 // receive loop and the time-out scan) already hold the lock when they start a pass, so the
@@ -49,44 +52,65 @@ long RelayDropped() {
   return n;
 }
 
-// Sends up to BATCH queued passes, the oldest first; returns how many it took. The caller
-// holds NodeLock, so the registry cannot change between the passes of one batch.
-static int RelayPasses(Socket sock) {
-  static UdpOut out[BATCH * (MAX_CLIENTS + 1)];
-  static uint8_t failed[BATCH * (MAX_CLIENTS + 1)];
-  static ListNode* to[BATCH * (MAX_CLIENTS + 1)];
+// A batch of passes, taken from the queue with the addresses of the clients registered at
+// that moment. Only the worker touches it.
+static RelayPacket Batch[BATCH];
+static SockAddr BatchAddr[MAX_CLIENTS + 1];
+static int32_t BatchId[MAX_CLIENTS + 1];
+static UdpOut Out[BATCH * (MAX_CLIENTS + 1)];
+static uint8_t Failed[BATCH * (MAX_CLIENTS + 1)];
+
+// Takes up to BATCH queued passes, the oldest first, and the clients they go to; returns how
+// many it took. The caller holds NodeLock.
+static int RelayTake(int* clients) {
   int passes = QueueCount < BATCH ? QueueCount : BATCH;
-  int n = 0;
-  for (int p = 0; p < passes; p++) {
-    const RelayPacket* packet = &Queue[(QueueFirst + p) % RELAY_QUEUE_SIZE];
-    // The head is the server itself and is never sent to.
-    for (ListNode* node = AddrList.head->next; node && n < BATCH * (MAX_CLIENTS + 1); node = node->next) {
-      out[n] = UdpOut{packet, PACKET_SIZE, static_cast<SockAddr*>(node->data)};
-      to[n] = node;
-      n++;
-    }
-  }
-  if (n > 0) UdpSendMany(sock, out, n, failed);
-  for (int i = 0; i < n; i++) {
-    if (!failed[i]) continue;
-    char text[16];
-    AddrToText(out[i].to->sin_addr, text);
-    std::printf("error sendto()  ID>%d, addrs>%s PORT>%hu\n", to[i]->id, text, NetToHost16(out[i].to->sin_port));
-  }
+  for (int p = 0; p < passes; p++) Batch[p] = Queue[(QueueFirst + p) % RELAY_QUEUE_SIZE];
   QueueFirst = (QueueFirst + passes) % RELAY_QUEUE_SIZE;
   QueueCount -= passes;
+  int n = 0;
+  // The head is the server itself and is never sent to.
+  for (ListNode* node = AddrList.head->next; node && n <= MAX_CLIENTS; node = node->next) {
+    BatchAddr[n] = *static_cast<SockAddr*>(node->data);
+    BatchId[n] = node->id;
+    n++;
+  }
+  *clients = n;
   return passes;
+}
+
+// The sends of a batch, after NodeLock is released: the clients were fixed when the passes
+// were taken, which is what a pass promises; holding the lock through the system calls would
+// only stop the receive loop from taking in the next datagrams meanwhile.
+static void RelaySend(Socket sock, int passes, int clients) {
+  int n = 0;
+  for (int p = 0; p < passes; p++)
+    for (int c = 0; c < clients; c++) Out[n++] = UdpOut{&Batch[p], PACKET_SIZE, &BatchAddr[c]};
+  if (n == 0) return;
+  UdpSendMany(sock, Out, n, Failed);
+  // The error lines are written under NodeLock, like every other line, so they never land
+  // inside an event line.
+  LockEnter(NodeLock);
+  for (int i = 0; i < n; i++) {
+    if (!Failed[i]) continue;
+    char text[16];
+    int c = i % clients;
+    AddrToText(BatchAddr[c].sin_addr, text);
+    std::printf("error sendto()  ID>%d, addrs>%s PORT>%hu\n", BatchId[c], text, NetToHost16(BatchAddr[c].sin_port));
+  }
+  LockLeave(NodeLock);
 }
 
 void RelayProgram(void* arg) {
   Socket sock = *static_cast<Socket*>(arg);
   for (;;) {
+    int clients = 0;
     LockEnter(NodeLock);
-    int done = RelayPasses(sock);
+    int passes = RelayTake(&clients);
     int stop = Stopping && QueueCount == 0;
     LockLeave(NodeLock);
+    RelaySend(sock, passes, clients);
     if (stop) break;
-    if (done == 0) EventWait(Wake, 100);
+    if (passes == 0) EventWait(Wake, 100);
   }
 }
 
