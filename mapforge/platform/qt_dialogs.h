@@ -1,5 +1,8 @@
-// The dialog backend of the running editor: QMessageBox and QFileDialog. It needs a
-// QApplication; install it with SetDialogBackend(QtDialogBackend()).
+// The dialog backend of the running editor: QMessageBox and QFileDialog (Qt's own dialog, not
+// the desktop's, so it looks and behaves the same everywhere). It needs a QApplication;
+// install it with SetDialogBackend(QtDialogBackend()). Like the Win32 dialogs, a file dialog
+// that returns a file makes that file's folder the current directory unless the flags hold
+// OFN_NOCHANGEDIR.
 #pragma once
 
 #include <string>

@@ -1,18 +1,35 @@
-// The Qt file dialogs are given the map file filters in Qt's "description (patterns)" form.
+// The Qt dialog backend: the filter conversion, and the real QMessageBox and QFileDialog run
+// on Qt's offscreen platform, where a timer plays the user's part.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "platform/qt_dialogs.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
+const char SaveFilter[] = "テキストファイル(*.txt)\0*.txt\0"
+                          "データファイル\0*.dat\0"
+                          "Xファイル(*.x)\0*.x\0"
+                          "全てのファイル(*.*)\0*.*\0";
+
 TEST(QtDialogFilters, ConvertsWin32FilterPairs) {
-    const char save_filter[] = "テキストファイル(*.txt)\0*.txt\0"
-                               "データファイル\0*.dat\0"
-                               "Xファイル(*.x)\0*.x\0"
-                               "全てのファイル(*.*)\0*.*\0";
-    EXPECT_EQ(QtNameFilters(save_filter),
+    EXPECT_EQ(QtNameFilters(SaveFilter),
               "テキストファイル(*.txt) (*.txt);;データファイル (*.dat);;"
               "Xファイル(*.x) (*.x);;全てのファイル(*.*) (*.*)");
 }
@@ -23,12 +40,132 @@ TEST(QtDialogFilters, SeveralPatternsAndEmptyLists) {
     EXPECT_EQ(QtNameFilters(nullptr), "");
 }
 
-TEST(QtDialogFilters, BackendIsComplete) {
-    const DialogBackend *b = QtDialogBackend();
-    ASSERT_NE(b, nullptr);
-    EXPECT_NE(b->message_box, nullptr);
-    EXPECT_NE(b->open_file, nullptr);
-    EXPECT_NE(b->save_file, nullptr);
+class QtBackend : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char arg0[] = "mapforge_qt_dialogs_tests";
+        static char *argv[] = {arg0, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        delete app_;
+        app_ = nullptr;
+    }
+    void SetUp() override {
+        old_cwd_ = fs::current_path();
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("mapforge_qtdlg_" + std::to_string(rd()));
+        fs::create_directory(dir_);
+        SetDialogBackend(QtDialogBackend());
+    }
+    void TearDown() override {
+        SetDialogBackend(nullptr);
+        fs::current_path(old_cwd_);
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Once a modal widget of type W is up, hands it to act (at most 10 s of waiting).
+    template <class W> void WhenShown(std::function<void(W *)> act) {
+        auto *timer = new QTimer;
+        auto *clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
+            W *w = qobject_cast<W *>(QApplication::activeModalWidget());
+            if (!w && clock->elapsed() < 10000) return;
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            if (w) act(w);
+            else ADD_FAILURE() << "no modal dialog appeared";
+        });
+        timer->start(10);
+    }
+
+    static inline QApplication *app_ = nullptr;
+    fs::path dir_, old_cwd_;
+};
+
+TEST_F(QtBackend, MessageBoxShowsCaptionTextIconAndAnswers) {
+    WhenShown<QMessageBox>([](QMessageBox *box) {
+        EXPECT_EQ(box->windowTitle().toStdString(), "LineW変更");
+        EXPECT_EQ(box->text().toStdString(), "Line幅に合わせてデータを変更");
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Line幅に合わせてデータを変更", "LineW変更",
+                          MB_YESNO | MB_ICONQUESTION),
+              IDNO);
+
+    WhenShown<QMessageBox>([](QMessageBox *box) {
+        EXPECT_EQ(box->windowTitle().toStdString(), "ERROR");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR), IDOK);
+}
+
+TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
+    fs::create_directory(dir_ / "maps");
+    std::FILE *f = std::fopen((dir_ / "maps" / "stage1.txt").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    const std::string start = (dir_ / "maps" / "old.txt").string();
+    char file[1024], title[8];
+    std::strcpy(file, start.c_str());
+    std::strcpy(title, "old.txt");
+    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
+                      "開く", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
+    const QString chosen = QString::fromStdString((dir_ / "maps" / "stage1.txt").string());
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "開く");
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(d->nameFilters().join(";;").toStdString(), QtNameFilters(SaveFilter));
+        EXPECT_EQ(QDir(d->directory()).canonicalPath(),
+                  QDir(QString::fromStdString((dir_ / "maps").string())).canonicalPath());
+        d->selectFile(chosen);
+        static_cast<QDialog *>(d)->accept(); // as the Open or Save button does
+    });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(fs::path(file), dir_ / "maps" / "stage1.txt");
+    EXPECT_STREQ(title, "stage1."); // cut to the 8-byte buffer
+    EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(dir_ / "maps"));
+}
+
+TEST_F(QtBackend, CancelLeavesTheBuffers) {
+    char file[1024] = "/nowhere/kept.txt", title[256] = "kept.txt";
+    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
+                      "保存", OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+    WhenShown<QFileDialog>([](QFileDialog *d) {
+        EXPECT_EQ(d->windowTitle().toStdString(), "保存");
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_FALSE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        d->reject();
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_STREQ(file, "/nowhere/kept.txt");
+    EXPECT_STREQ(title, "kept.txt");
+    EXPECT_EQ(fs::current_path(), old_cwd_);
+}
+
+TEST_F(QtBackend, SaveDialogTakesANewFileName) {
+    char file[1024] = "", title[256] = "";
+    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
+                      "保存", OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+    const QString chosen = QString::fromStdString((dir_ / "new map.txt").string());
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        EXPECT_EQ(d->fileMode(), QFileDialog::AnyFile);
+        d->selectFile(chosen);
+        static_cast<QDialog *>(d)->accept(); // as the Open or Save button does
+    });
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(fs::path(file), dir_ / "new map.txt");
+    EXPECT_STREQ(title, "new map.txt");
 }
 
 } // namespace
