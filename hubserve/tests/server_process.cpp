@@ -1,0 +1,238 @@
+#include "server_process.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+static long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint16_t FreePort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7f000001);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+ServerProcess::~ServerProcess() {
+  if (pid > 0 && status < 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  if (out_fd >= 0) close(out_fd);
+  if (err_fd >= 0) close(err_fd);
+  if (!dir.empty()) std::filesystem::remove_all(dir);
+}
+
+bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait_ready) {
+  char tmpl[] = "/tmp/hubserve-test-XXXXXX";
+  dir = mkdtemp(tmpl);
+  log = dir + "/log.txt";
+  if (args.empty()) {
+    port = FreePort();
+    args = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--log", log};
+  }
+  std::vector<char*> argv;
+  std::string exe = HUBSERVE_EXE;
+  argv.push_back(exe.data());
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pty = use_pty;
+  if (use_pty) {
+    int master;
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    out_fd = master;
+  } else {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      int devnull = open("/dev/null", O_RDONLY);
+      dup2(devnull, 0);
+      close(out[0]);
+      close(err[0]);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    out_fd = out[0];
+    err_fd = err[0];
+  }
+  if (!wait_ready) return pid > 0;
+  return WaitLine("^TimeOutProgramSetup$", 5000) >= 0;
+}
+
+static void ReadSome(ServerProcess* s, int wait_ms) {
+  pollfd p = {s->out_fd, POLLIN, 0};
+  if (poll(&p, 1, wait_ms) <= 0) return;
+  char buf[4096];
+  ssize_t n = read(s->out_fd, buf, sizeof buf);
+  if (n <= 0) {
+    // End of output (or EIO on a pty whose slave closed): nothing more will come.
+    if (wait_ms > 0) usleep(wait_ms * 1000);
+    return;
+  }
+  for (ssize_t i = 0; i < n; i++) {
+    if (buf[i] == '\r') continue;  // the pty turns "\n" into "\r\n"
+    if (buf[i] == '\n') {
+      s->lines.push_back(s->partial);
+      s->partial.clear();
+    } else {
+      s->partial += buf[i];
+    }
+  }
+}
+
+int ServerProcess::WaitLine(const std::string& regex, int timeout_ms, size_t from) {
+  std::regex re(regex);
+  long long end = NowMs() + timeout_ms;
+  for (;;) {
+    for (size_t i = from; i < lines.size(); i++)
+      if (std::regex_search(lines[i], re)) return static_cast<int>(i);
+    from = lines.size();
+    long long left = end - NowMs();
+    if (left <= 0) return -1;
+    ReadSome(this, static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+void ServerProcess::Drain(int ms) {
+  long long end = NowMs() + ms;
+  while (NowMs() < end) ReadSome(this, 20);
+}
+
+int ServerProcess::CountLines(const std::string& regex) {
+  std::regex re(regex);
+  int n = 0;
+  for (const std::string& l : lines) n += std::regex_search(l, re) ? 1 : 0;
+  return n;
+}
+
+int ServerProcess::WaitExit(int timeout_ms) {
+  long long end = NowMs() + timeout_ms;
+  while (NowMs() < end) {
+    ReadSome(this, 10);
+    int st;
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      status = st;
+      Drain(50);
+      if (!partial.empty()) {
+        lines.push_back(partial);
+        partial.clear();
+      }
+      return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+  }
+  return -1;
+}
+
+void ServerProcess::Signal(int sig) { kill(pid, sig); }
+
+void ServerProcess::Type(const std::string& bytes) {
+  ssize_t n = write(out_fd, bytes.data(), bytes.size());
+  (void)n;
+}
+
+std::string ServerProcess::ErrText() {
+  std::string s;
+  if (err_fd < 0) return s;
+  char buf[4096];
+  for (;;) {
+    pollfd p = {err_fd, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) break;
+    ssize_t n = read(err_fd, buf, sizeof buf);
+    if (n <= 0) break;
+    s.append(buf, n);
+  }
+  return s;
+}
+
+TestClient::TestClient(const std::string& ip, uint16_t server_port) {
+  sock = UdpOpen();
+  std::memset(&self, 0, sizeof self);
+  self.sin_family = SockFamilyInet();
+  AddrFromText(ip.c_str(), &self.sin_addr);
+  SockBind(sock, &self);
+  sockaddr_in a{};
+  socklen_t l = sizeof a;
+  getsockname(static_cast<int>(sock), reinterpret_cast<sockaddr*>(&a), &l);
+  self.sin_port = a.sin_port;
+  std::memset(&server, 0, sizeof server);
+  server.sin_family = SockFamilyInet();
+  server.sin_port = HostToNet16(server_port);
+  AddrFromText("127.0.0.1", &server.sin_addr);
+}
+
+TestClient::~TestClient() { SockClose(sock); }
+
+uint16_t TestClient::Port() const { return NetToHost16(self.sin_port); }
+
+void TestClient::SendBytes(const void* data, int len) { UdpSendTo(sock, data, len, &server); }
+
+int TestClient::Recv(RelayPacket* p, int timeout_ms) {
+  unsigned char buf[2048];
+  SockAddr from;
+  long long end = NowMs() + timeout_ms;
+  for (;;) {
+    long long left = end - NowMs();
+    if (left < 0) return -1;
+    int n = UdpRecvFrom(sock, buf, sizeof buf, &from, static_cast<int>(left));
+    if (n == -2) return -1;
+    if (n < 0) continue;
+    std::memset(p, 0, sizeof *p);
+    std::memcpy(p, buf, n < PACKET_SIZE ? n : PACKET_SIZE);
+    return n;
+  }
+}
+
+int TestClient::Login(int32_t ch_no, int timeout_ms) {
+  Send(MakePacket(0, ch_no, 0x3c));
+  RelayPacket r;
+  if (Recv(&r, timeout_ms) != PACKET_SIZE) return 0;
+  return r.code > 100 && r.code < 200 ? r.code - 100 : 0;
+}
+
+RelayPacket MakePacket(int32_t code, int32_t ch_no, uint8_t fill) {
+  RelayPacket p;
+  std::memset(&p, fill, sizeof p);
+  p.code = code;
+  p.state.ch_no = ch_no;
+  return p;
+}

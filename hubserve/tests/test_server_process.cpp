@@ -1,0 +1,325 @@
+// hubserve as a user meets it: a real process on 127.0.0.1, clients on other loopback
+// addresses, its console read through a pipe or a pseudo-terminal, its log on disk.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cstring>
+#include <memory>
+#include <regex>
+
+#include "server_process.h"
+
+static const char TIME[] = "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]";
+
+// The next datagram must be this state (sent after datagrams that must have had no effect:
+// the server handles datagrams in order, so anything they caused would come first).
+static void ExpectNextIs(TestClient& c, const RelayPacket& want) {
+  RelayPacket got;
+  ASSERT_EQ(c.Recv(&got, 2000), PACKET_SIZE);
+  EXPECT_EQ(got.code, want.code);
+  EXPECT_EQ(0, std::memcmp(&got, &want, sizeof want));
+}
+
+static void ExpectSilence(TestClient& c, int ms = 300) {
+  RelayPacket got;
+  EXPECT_EQ(c.Recv(&got, ms), -1) << "unexpected datagram with code " << got.code;
+}
+
+TEST(Server, StartLineLoginReplyAndLogLines) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  std::string port = std::to_string(s.port);
+  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\tHOST\taddr=127\\.0\\.0\\.1\tprot=" + port + "$", 100), 0);
+
+  TestClient c("127.0.0.2", s.port);
+  RelayPacket req = MakePacket(0, 0, 0x2b);
+  req.sent_time.wSecond = 33;
+  c.Send(req);
+  RelayPacket reply;
+  ASSERT_EQ(c.Recv(&reply, 2000), PACKET_SIZE);
+  EXPECT_EQ(reply.code, 102);
+  EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&reply) + 4, reinterpret_cast<char*>(&req) + 4, PACKET_SIZE - 4));
+  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\taddr>127\\.0\\.0\\.2\tID>2\tch_name>sira\tlogin$", 2000), 0);
+
+  // A repeated request is not answered and registers nothing.
+  c.Send(req);
+  ExpectSilence(c);
+  c.Send(MakePacket(202));
+  s.WaitLine("logout$", 2000);
+
+  s.Signal(SIGTERM);
+  ASSERT_EQ(s.WaitExit(3000), 0);
+  EXPECT_EQ(s.CountLines("login$"), 1);
+  std::string log = FileText(s.log);
+  std::string cport = std::to_string(c.Port());
+  std::regex want(std::string("^\n") + TIME + std::string(89, '-') + "\n" + TIME +
+                  ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" + cport + "\tID>2\tch_name>sira\tlogin\n" + TIME +
+                  ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" + cport + "\tID>2\tch_name>sira\tlogout\n$");
+  EXPECT_TRUE(std::regex_match(log, want)) << log;
+}
+
+TEST(Server, IdsCountUpAndAFreedIdIsGivenAgain) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port);
+  EXPECT_EQ(a.Login(), 2);
+  EXPECT_EQ(b.Login(), 3);
+  a.Send(MakePacket(202));
+  RelayPacket got;
+  ASSERT_EQ(b.Recv(&got, 2000), PACKET_SIZE);
+  EXPECT_EQ(got.code, 202);
+  TestClient c("127.0.0.4", s.port), d("127.0.0.5", s.port);
+  EXPECT_EQ(c.Login(), 2);
+  EXPECT_EQ(d.Login(), 4);
+}
+
+TEST(Server, EightClientsAndNoMore) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  std::vector<std::unique_ptr<TestClient>> cs;
+  for (int i = 0; i < 8; i++) {
+    cs.push_back(std::make_unique<TestClient>("127.0.0." + std::to_string(10 + i), s.port));
+    EXPECT_EQ(cs.back()->Login(), 2 + i);
+  }
+  TestClient ninth("127.0.0.30", s.port);
+  ninth.Send(MakePacket(0));
+  ExpectSilence(ninth);
+  // Synchronise on a relay: by then the ninth request has been handled.
+  RelayPacket st = MakePacket(2, 0, 0x11);
+  cs[0]->Send(st);
+  ExpectNextIs(*cs[0], st);
+  ASSERT_GE(s.WaitLine("\tID>9\tch_name>sira\tlogin$", 2000), 0);
+  s.Drain(200);
+  EXPECT_EQ(s.CountLines("login$"), 8);
+  EXPECT_EQ(s.CountLines("addr>127\\.0\\.0\\.30"), 0);
+}
+
+TEST(Server, StateReachesEveryClientSenderIncluded) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), c("127.0.0.4", s.port);
+  ASSERT_EQ(a.Login(), 2);
+  ASSERT_EQ(b.Login(), 3);
+  ASSERT_EQ(c.Login(), 4);
+  RelayPacket st = MakePacket(3, 1, 0x5e);
+  st.state.bytes[42] = 0x99;
+  b.Send(st);
+  for (TestClient* t : {&a, &b, &c}) ExpectNextIs(*t, st);
+}
+
+TEST(Server, LogoutIsRelayedToThoseThatRemain) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), c("127.0.0.4", s.port);
+  ASSERT_EQ(a.Login(), 2);
+  ASSERT_EQ(b.Login(), 3);
+  ASSERT_EQ(c.Login(), 4);
+  RelayPacket out = MakePacket(202, 2, 0x21);
+  a.Send(out);
+  ExpectNextIs(b, out);
+  ExpectNextIs(c, out);
+  ExpectSilence(a);
+  EXPECT_GE(s.WaitLine("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\tlogout$", 2000), 0);
+  // a is no longer registered: its state goes nowhere.
+  a.Send(MakePacket(2));
+  RelayPacket st = MakePacket(3, 0, 0x31);
+  b.Send(st);
+  ExpectNextIs(c, st);
+}
+
+TEST(Server, IgnoredCodesAndUnregisteredSendersGetNothing) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), stranger("127.0.0.4", s.port);
+  ASSERT_EQ(a.Login(), 2);
+  ASSERT_EQ(b.Login(), 3);
+  for (int32_t code : {1, 10, 200, 300, 500, 101, -5}) a.Send(MakePacket(code));
+  stranger.Send(MakePacket(2));
+  stranger.Send(MakePacket(202));
+  RelayPacket st = MakePacket(2, 0, 0x42);
+  a.Send(st);
+  ExpectNextIs(a, st);
+  ExpectNextIs(b, st);
+  ExpectSilence(stranger, 200);
+  ASSERT_GE(s.WaitLine("\tID>3\t.*login$", 2000), 0);
+  s.Drain(200);
+  EXPECT_EQ(s.CountLines("logout$"), 0);
+}
+
+TEST(Server, PartialAndOversizedDatagramsAreDropped) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port);
+  ASSERT_EQ(a.Login(), 2);
+  ASSERT_EQ(b.Login(), 3);
+  RelayPacket st = MakePacket(2, 0, 0x77);
+  a.SendBytes(&st, 0);
+  a.SendBytes(&st, 4);
+  a.SendBytes(&st, 100);
+  unsigned char big[400];
+  std::memset(big, 0x77, sizeof big);
+  std::memcpy(big, &st.code, 4);
+  a.SendBytes(big, sizeof big);
+  RelayPacket good = MakePacket(2, 0, 0x78);
+  a.Send(good);
+  ExpectNextIs(b, good);
+}
+
+TEST(Server, NobodySpeaksOrLeavesForAnother) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port);
+  ASSERT_EQ(a.Login(), 2);
+  ASSERT_EQ(b.Login(), 3);
+  a.Send(MakePacket(3, 0, 0x13));  // a state claiming to be b's
+  a.Send(MakePacket(203));          // b's log-out, sent by a
+  RelayPacket st = MakePacket(3, 0, 0x14);
+  b.Send(st);  // b is still there and its own state still goes out
+  ExpectNextIs(a, st);
+  ExpectNextIs(b, st);
+  ASSERT_GE(s.WaitLine("\tID>3\t.*login$", 2000), 0);
+  s.Drain(200);
+  EXPECT_EQ(s.CountLines("logout$"), 0);
+}
+
+TEST(Server, UnknownCharacterNumberShowsThePlaceholder) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient a("127.0.0.2", s.port);
+  ASSERT_EQ(a.Login(77), 2);
+  EXPECT_GE(s.WaitLine("\tID>2\tch_name>unknown\tlogin$", 2000), 0);
+}
+
+// Stops: the order of the lines, exit status 0, and no need for traffic.
+TEST(Server, StopsOnSigintAndSigterm) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    ServerProcess s;
+    ASSERT_TRUE(s.Start());
+    TestClient a("127.0.0.2", s.port);
+    ASSERT_EQ(a.Login(), 2);
+    s.Signal(sig);
+    ASSERT_EQ(s.WaitExit(2000), 0) << "signal " << sig;
+    int shut = s.WaitLine("^Shutdown Server!$", 0);
+    int tshut = s.WaitLine("^TimeOutProgramShutdown$", 0);
+    EXPECT_GE(shut, 0);
+    EXPECT_GE(tshut, 0);
+    ExpectSilence(a, 100);  // shutdown sends nothing to the clients
+  }
+}
+
+TEST(Server, EndKeyOnTheTerminalStopsItEscapeDoesNot) {
+  for (const char* end : {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}) {
+    ServerProcess s;
+    ASSERT_TRUE(s.Start({}, true));
+    s.Type("x\x1b");  // a stray key and Escape alone: no stop
+    EXPECT_EQ(s.WaitExit(500), -1);
+    s.Type(end);
+    ASSERT_EQ(s.WaitExit(2000), 0) << "sequence " << end + 1;
+    EXPECT_GE(s.WaitLine("^Shutdown Server!$", 0), 0);
+    EXPECT_GE(s.WaitLine("^TimeOutProgramShutdown$", 0), 0);
+  }
+}
+
+TEST(Server, TwoRunsAppendTwoHeaders) {
+  ServerProcess s1;
+  ASSERT_TRUE(s1.Start());
+  std::string log = s1.log;
+  s1.Signal(SIGTERM);
+  ASSERT_EQ(s1.WaitExit(2000), 0);
+  ServerProcess s2;
+  ASSERT_TRUE(s2.Start({"--bind", "127.0.0.1", "--port", std::to_string(FreePort()), "--log", log}));
+  s2.Signal(SIGTERM);
+  ASSERT_EQ(s2.WaitExit(2000), 0);
+  std::string h = std::string("\n") + TIME + std::string(89, '-') + "\n";
+  EXPECT_TRUE(std::regex_match(FileText(log), std::regex("^" + h + h + "$"))) << FileText(log);
+}
+
+TEST(Server, CommandLine) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    bool usage_on_stderr;
+  } table[] = {
+      {{"--help"}, 0, false},
+      {{"--frobnicate"}, 2, true},
+      {{"--port"}, 2, true},
+      {{"--port", "0"}, 2, true},
+      {{"--port", "70000"}, 2, true},
+      {{"--port", "12x"}, 2, true},
+      {{"--bind", "not-an-address"}, 2, true},
+      {{"--log", ""}, 2, true},
+  };
+  for (auto& t : table) {
+    ServerProcess s;
+    ASSERT_TRUE(s.Start(t.args, false, false));
+    EXPECT_EQ(s.WaitExit(3000), t.status) << t.args[0];
+    std::string err = s.ErrText();
+    EXPECT_EQ(err.find("usage: hubserve") != std::string::npos, t.usage_on_stderr) << t.args[0];
+    if (!t.usage_on_stderr) {
+      EXPECT_GE(s.WaitLine("^usage: hubserve", 0), 0);
+    }
+  }
+}
+
+TEST(Server, BindFailureEndsWithStatusOne) {
+  // 127.0.0.1 at a port another socket holds: the bind cannot succeed.
+  TestClient holder("127.0.0.1", 1);
+  ServerProcess s;
+  ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(holder.Port())}, false, false));
+  EXPECT_EQ(s.WaitExit(3000), 1);
+  EXPECT_GE(s.WaitLine("^bind$", 0), 0);
+}
+
+TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start({"--port", std::to_string(FreePort()), "--log", "log.txt"}, false, false));
+  int start = s.WaitLine("\tHOST\taddr=", 3000);
+  if (start < 0) {
+    s.Signal(SIGTERM);
+    s.WaitExit(2000);
+    GTEST_SKIP() << "the host name's address cannot be bound here";
+  }
+  std::smatch m;
+  std::regex_search(s.lines[start], m, std::regex("addr=([0-9.]+)"));
+  bool loopback = m[1].str().rfind("127.", 0) == 0;
+  s.Drain(300);
+  EXPECT_EQ(s.CountLines("is a loopback address.*--bind") == 1, loopback);
+  s.Signal(SIGTERM);
+  EXPECT_EQ(s.WaitExit(2000), 0);
+}
+
+// The one real time-out: a silent client goes after about 30 s while a client that sends a
+// state every second stays, and the time-out line names the character of the last
+// datagram, which came from the client that stayed.
+TEST(Server, SilentClientTimesOutTalkingClientStays) {
+  ServerProcess s;
+  ASSERT_TRUE(s.Start());
+  TestClient quiet("127.0.0.2", s.port), talker("127.0.0.3", s.port);
+  ASSERT_EQ(quiet.Login(0), 2);
+  ASSERT_EQ(talker.Login(1), 3);
+  RelayPacket st = MakePacket(3, 2, 0x50);
+  int line = -1;
+  for (int i = 0; i < 40 && line < 0; i++) {
+    talker.Send(st);
+    RelayPacket got;
+    while (talker.Recv(&got, 0) >= 0) {
+    }
+    line = s.WaitLine("timeout$", 1000);
+  }
+  ASSERT_GE(line, 0) << "no time-out within 40 s";
+  EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\ttimeout$")))
+      << s.lines[line];
+  s.Drain(300);
+  EXPECT_EQ(s.CountLines("timeout$"), 1);
+  // The remaining client hears the last datagram again.
+  RelayPacket got;
+  bool repeated = false;
+  while (talker.Recv(&got, 300) == PACKET_SIZE)
+    if (std::memcmp(&got, &st, sizeof st) == 0) repeated = true;
+  EXPECT_TRUE(repeated);
+  // The log has the same event, with milliseconds and port.
+  EXPECT_TRUE(std::regex_search(FileText(s.log),
+                                std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
+                                           std::to_string(quiet.Port()) + "\tID>2\tch_name>masiross\ttimeout\n")));
+}

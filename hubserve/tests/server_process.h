@@ -1,0 +1,59 @@
+// hubserve as a real process for the tests: started with a free port on 127.0.0.1 and a
+// log in a fresh temporary folder, its output read line by line (through a pipe or a
+// pseudo-terminal), and clients on their own 127.0.0.x addresses.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "packet.h"
+
+struct ServerProcess {
+  int pid = -1;
+  int out_fd = -1;        // the pipe of stdout, or the pty master
+  int err_fd = -1;        // the pipe of stderr (not with a pty)
+  bool pty = false;
+  uint16_t port = 0;
+  std::string dir;        // temporary folder, removed by the destructor
+  std::string log;        // dir + "/log.txt"
+  std::vector<std::string> lines;  // every stdout line read so far
+  std::string partial;
+  int status = -1;        // wait status once the process ended
+
+  ~ServerProcess();
+  // Starts hubserve with args, or with --bind 127.0.0.1 --port <free> --log <dir>/log.txt
+  // when args is empty, and waits for TimeOutProgramSetup. false if it did not come.
+  bool Start(std::vector<std::string> args = {}, bool use_pty = false, bool wait_ready = true);
+  // Reads until a line matching the regex has been seen (index >= from), or timeout_ms.
+  // Returns its index, or -1.
+  int WaitLine(const std::string& regex, int timeout_ms, size_t from = 0);
+  // Reads whatever output comes in the next ms milliseconds.
+  void Drain(int ms);
+  // Waits up to timeout_ms for the process to end; returns its exit status or -1.
+  int WaitExit(int timeout_ms);
+  void Signal(int sig);
+  void Type(const std::string& bytes);  // writes to the pty master
+  std::string ErrText();                // all of stderr (after exit)
+  int CountLines(const std::string& regex);
+};
+
+// A free UDP port on 127.0.0.1 (bound and released again).
+uint16_t FreePort();
+std::string FileText(const std::string& path);
+
+struct TestClient {
+  Socket sock = NO_SOCKET;
+  SockAddr self{};
+  SockAddr server{};
+  explicit TestClient(const std::string& ip, uint16_t server_port);
+  ~TestClient();
+  void SendBytes(const void* data, int len);
+  void Send(const RelayPacket& p) { SendBytes(&p, sizeof p); }
+  // Next datagram within timeout_ms: its length, or -1.
+  int Recv(RelayPacket* p, int timeout_ms);
+  // Logs in; the id, or 0 when no reply came within timeout_ms.
+  int Login(int32_t ch_no = 0, int timeout_ms = 2000);
+  uint16_t Port() const;
+};
+
+RelayPacket MakePacket(int32_t code, int32_t ch_no = 0, uint8_t fill = 0);
