@@ -1,0 +1,51 @@
+#include "view/camera.h"
+
+#include "platform/keys_state.h"
+
+D3DXVECTOR3 CameraPos = {0, 0, -200};
+float RotX = 0;
+float RotY = 0;
+D3DXVECTOR3 LookPos = {0, 0, 0};
+D3DXMATRIX mRotX;
+D3DXMATRIX mRotY;
+D3DXMATRIX mWorld;
+
+static bool Down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+// Adds (sign = 1) or subtracts v turned by the yaw.
+static void Move(D3DXVECTOR3 *pos, float yaw, D3DXVECTOR3 v, float sign) {
+    D3DXMatrixRotationY(&mRotY, yaw * k);
+    D3DXVec3TransformCoord(&v, &v, &mRotY);
+    pos->x += sign * v.x;
+    pos->y += sign * v.y;
+    pos->z += sign * v.z;
+}
+
+void InputKey(D3DXVECTOR3 *CameraPos, float *RotX, float *RotY) {
+    if (Down('S'))
+        Move(CameraPos, *RotY, {0, 0, 5}, 1);
+    if (Down('X'))
+        Move(CameraPos, *RotY, {0, 0, 5}, -1);
+    if (Down('C'))
+        Move(CameraPos, *RotY, {5, 0, 0}, 1);
+    if (Down('Z'))
+        Move(CameraPos, *RotY, {5, 0, 0}, -1);
+    if (Down('A'))
+        CameraPos->y += 5;
+    if (Down('D'))
+        CameraPos->y -= 5;
+    if (Down(VK_UP)) {
+        *RotX -= 1;
+        if (*RotX < -80)
+            *RotX = -80;
+    }
+    if (Down(VK_DOWN)) {
+        *RotX += 1;
+        if (*RotX > 80)
+            *RotX = 80;
+    }
+    if (Down(VK_LEFT))
+        *RotY -= 1;
+    if (Down(VK_RIGHT))
+        *RotY += 1;
+}

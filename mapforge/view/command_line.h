@@ -1,0 +1,18 @@
+// mapforge's command line.
+#pragma once
+
+// mapforge [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
+// mapforge --render OUT.png [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH]
+struct CommandLine {
+    const char *Render;   // the PNG to write; null: open the window
+    const char *Map;      // a map file to load at start, as the dialog's load would; or null
+    bool HasCamera;
+    float Camera[5];      // x, y, z, pitch, yaw
+    int Frames;           // frames drawn before the last one is written; 2 by default
+    int Width, Height;    // the off-screen back buffer; 640 x 480 by default
+};
+
+extern const char CommandLineUsage[];
+
+// False on anything it does not understand; cl then holds what was read so far.
+bool ParseCommandLine(int argc, char **argv, CommandLine *cl);

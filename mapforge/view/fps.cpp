@@ -1,0 +1,45 @@
+#include "view/fps.h"
+
+#include "map/map_list.h"
+#include "platform/clock_ms.h"
+#include "view/shell.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+int FPS = 0;
+int SaveFPS = 0;
+std::uint32_t SaveTime = 0;
+
+static int CellCoordinate(float pos, int linew) {
+    if (linew == 0)
+        return 0;
+    float q = std::trunc(pos / static_cast<float>(linew));
+    if (std::isnan(q))
+        return 0;
+    if (q >= 2147483648.0f)
+        return INT_MAX;
+    if (q < -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(q);
+}
+
+void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *CameraPos, int linew) {
+    std::snprintf(buf, size, "FPS = %d\nx:%d y:%d z:%d", fps, CellCoordinate(CameraPos->x, linew),
+                  CellCoordinate(CameraPos->y, linew), CellCoordinate(CameraPos->z, linew));
+}
+
+void GetFPS(const D3DXVECTOR3 *CameraPos) {
+    char text[256];
+    FormatFPSText(text, sizeof text, SaveFPS, CameraPos, LineW);
+    if (lpFont)
+        FontDrawText(lpFont, text, 0xFF32B400u);
+    FPS += 1;
+    std::uint32_t now = timeGetTime();
+    if (now - SaveTime >= 1000) {
+        SaveTime = now;
+        SaveFPS = FPS;
+        FPS = 0;
+    }
+}

@@ -1,0 +1,47 @@
+#include "view/frame.h"
+
+#include "map/map_list.h"
+#include "view/camera.h"
+#include "view/fps.h"
+#include "view/shell.h"
+#include "view/xfile.h"
+
+void DrawFrame() {
+    DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+
+    D3DXMatrixRotationX(&mRotX, RotX * k);
+    D3DXMatrixRotationY(&mRotY, RotY * k);
+    D3DXMatrixMultiply(&mWorld, &mRotX, &mRotY);
+    D3DXVECTOR3 look = {0, 0, 100};
+    D3DXVec3TransformCoord(&look, &look, &mWorld);
+    LookPos = {CameraPos.x + look.x, CameraPos.y + look.y, CameraPos.z + look.z};
+    D3DXMATRIX view, proj;
+    D3DXVECTOR3 up = {0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &CameraPos, &LookPos, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1.0f, 1000.0f);
+    DeviceSetTransform(lpD3DDevice, D3DTS_VIEW, &view);
+    DeviceSetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
+
+    // The view is already set: key input shows in the picture from the next frame on.
+    InputKey(&CameraPos, &RotX, &RotY);
+
+    int i = 0, flag = 0;
+    D3DXMATRIX world;
+    while (DrawData(&i, &flag, &world)) {
+        // NO 0: the walk's starting call, or a cell that draws nothing, not even its mark.
+        if (i == 0) {
+            i = 1;
+            continue;
+        }
+        DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
+        if (i >= 1 && i <= 3)
+            DrawMesh(&Obj[i]);
+        if (flag != 0)
+            DrawMesh(&Obj[0]);
+    }
+
+    GetFPS(&CameraPos);
+
+    if (!DevicePresent(lpD3DDevice))
+        DeviceReset(lpD3DDevice, &param);
+}

@@ -1,0 +1,3 @@
+#include "view/shell.h"
+
+int main(int argc, char **argv) { return WinMain(argc, argv); }

@@ -1,0 +1,61 @@
+// The map dialog: the editor's only editing surface. It addresses one cell by X, Y and Z,
+// edits its object number NO and check-point mark CP, sets the cell width LINE, saves and
+// loads maps and proposes random values. DialogFunc holds the behaviour, one case per
+// message and command, in the shape of a Win32 dialog procedure; the window built from
+// res/map_dialog.ui only turns its Qt events into those messages.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dialogs.h"
+
+class QDialog;
+
+using UINT = unsigned;
+using WPARAM = std::uintptr_t;
+using LPARAM = std::intptr_t;
+using BOOL = int;
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+
+// The messages the dialog procedure handles, with their Win32 values.
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+// Notification codes carried in the high word of a WM_COMMAND's wParam.
+constexpr unsigned BN_CLICKED = 0;
+constexpr unsigned EN_CHANGE = 0x0300;
+
+constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
+    return static_cast<WPARAM>((low & 0xFFFF) | ((high & 0xFFFF) << 16));
+}
+
+// Control ids of the "MAP_DIALOG" template; each control's object name is "IDC_<id>".
+constexpr int IDC_X = 1001;
+constexpr int IDC_Y = 1002;
+constexpr int IDC_Z = 1003;
+constexpr int IDC_NO = 1010;
+constexpr int IDC_CP = 1013;
+constexpr int IDC_LINE = 1012;
+constexpr int IDC_RANDOM = 1018;
+constexpr int IDC_APPLY = 1016;
+constexpr int IDC_ERASE = 1017;
+constexpr int IDC_SAVE = 1004;
+constexpr int IDC_LOAD = IDCANCEL;  // so Escape in the dialog loads, as on Windows
+constexpr int IDC_ADD = 1008;
+constexpr int IDC_REMOVE = 1011;
+constexpr int IDC_FILES = 1005;
+constexpr int IDC_LIST = 1009;
+
+// hWnd is the dialog (a QDialog*). Returns what a dialog procedure returns.
+BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Builds the dialog from its template with no owner, runs WM_INITDIALOG and gives the focus
+// to the X field, but does not show it. The caller owns the dialog. Closing it (close box,
+// Alt+F4) ends it with result 0.
+QDialog *CreateMapDialog();
+
+// Runs the map dialog modally with no owner window and returns once it is closed. The
+// view's F1 calls this; no frame is drawn until it returns.
+void MapDialogBox();

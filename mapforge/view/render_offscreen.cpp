@@ -1,0 +1,124 @@
+#include "view/render_offscreen.h"
+
+#include "view/camera.h"
+#include "view/command_line.h"
+#include "view/frame.h"
+#include "view/shell.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+
+// The off-screen surface and its context; alive between OffscreenOpen and OffscreenClose.
+static QOffscreenSurface *Surface;
+static QOpenGLContext *Context;
+static QOpenGLFramebufferObject *Frame;
+static int Width, Height;
+
+static void MakeCurrent() {
+    Context->makeCurrent(Surface);
+    Frame->bind();
+}
+
+static bool CreateContext() {
+    Context = new QOpenGLContext;
+    Context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!Context->create() || !Context->makeCurrent(Surface))
+        return false;
+    Frame = new QOpenGLFramebufferObject(Width, Height, QOpenGLFramebufferObject::Depth);
+    return Frame->isValid() && Frame->bind();
+}
+
+static void DestroyContext() {
+    if (Context)
+        Context->makeCurrent(Surface);
+    delete Frame;
+    Frame = nullptr;
+    if (Context)
+        Context->doneCurrent();
+    delete Context;
+    Context = nullptr;
+}
+
+bool OffscreenOpen(int width, int height) {
+    Width = width;
+    Height = height;
+    if (!OpenGLAvailable()) {
+        MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
+        return false;
+    }
+    adapter = 0;
+    param = D3DPRESENT_PARAMETERS{};
+    param.BackBufferWidth = static_cast<unsigned>(width);
+    param.BackBufferHeight = static_cast<unsigned>(height);
+    param.SwapEffect = D3DSWAPEFFECT_FLIP;
+    param.Windowed = 1;
+    param.EnableAutoDepthStencil = 1;
+    param.AutoDepthStencilFormat = D3DFMT_D16;
+    param.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    Surface = new QOffscreenSurface;
+    Surface->setFormat(QSurfaceFormat::defaultFormat());
+    Surface->create();
+    if (!CreateContext() || !(lpD3DDevice = CreateDevice(&param))) {
+        MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
+                    "ERROR", MB_ICONERROR);
+        DestroyContext();
+        delete Surface;
+        Surface = nullptr;
+        return false;
+    }
+    MakeDeviceCurrent = MakeCurrent;
+    return true;
+}
+
+void OffscreenFrame() {
+    MakeCurrent();
+    DrawFrame();
+}
+
+QImage OffscreenImage() {
+    MakeCurrent();
+    return Frame->toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void OffscreenLoseContext() {
+    DestroyContext();
+    CreateContext();
+}
+
+void OffscreenClose() {
+    MakeDeviceCurrent = nullptr;
+    DestroyContext();
+    delete Surface;
+    Surface = nullptr;
+}
+
+int RenderMain(const CommandLine *cl) {
+    SetDialogBackend(&StderrDialogBackend);
+    // Unlike the window, which ends with 0 after its box, a render that cannot draw has
+    // failed: there is no picture.
+    if (!OffscreenOpen(cl->Width, cl->Height))
+        return 1;
+    StartUpAfterDevice();
+    if (cl->Map)
+        LoadMapFile(cl->Map);
+    if (cl->HasCamera) {
+        CameraPos = {cl->Camera[0], cl->Camera[1], cl->Camera[2]};
+        RotX = cl->Camera[3];
+        RotY = cl->Camera[4];
+    }
+    for (int n = 0; n < cl->Frames; n++)
+        OffscreenFrame();
+    QImage img = OffscreenImage();
+    MakeCurrent();
+    ShutDown();
+    OffscreenClose();
+    if (!img.save(QString::fromLocal8Bit(cl->Render), "PNG")) {
+        std::fprintf(stderr, "mapforge: cannot write %s\n", cl->Render);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,103 @@
+#include "view/shell.h"
+
+#include "map/map_file.h"
+#include "map/map_list.h"
+#include "platform/clock_ms.h"
+#include "platform/render_state.h"
+#include "platform/keys_state.h"
+#include "view/map_dialog.h"
+#include "view/xfile.h"
+
+#include <QCoreApplication>
+
+#include <cstring>
+
+GLDevice *lpD3DDevice;
+OverlayFont *lpFont;
+D3DPRESENT_PARAMETERS param;
+int adapter;
+void (*MakeDeviceCurrent)();
+
+void PostQuitMessage(int code) { QCoreApplication::exit(code); }
+
+static void DeviceLighting(bool on) {
+    if (lpD3DDevice)
+        DeviceSetRenderState(lpD3DDevice, D3DRS_LIGHTING, on ? 1u : 0u);
+}
+
+void StartUpAfterDevice() {
+    DeviceSetRenderState(lpD3DDevice, D3DRS_ZENABLE, D3DZB_TRUE);
+    DeviceSetRenderState(lpD3DDevice, D3DRS_ZWRITEENABLE, 1);
+    DeviceSetRenderState(lpD3DDevice, D3DRS_ALPHABLENDENABLE, 1);
+    DeviceSetRenderState(lpD3DDevice, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    DeviceSetRenderState(lpD3DDevice, D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DeviceSetTextureStageState(lpD3DDevice, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    DeviceSetTextureStageState(lpD3DDevice, 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    DeviceSetTextureStageState(lpD3DDevice, 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    DeviceSetTextureStageState(lpD3DDevice, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    DeviceSetRenderState(lpD3DDevice, D3DRS_CULLMODE, D3DCULL_NONE);
+    DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    // Lighting stays off outside the cell walk, which switches it through this hook.
+    DeviceSetRenderState(lpD3DDevice, D3DRS_LIGHTING, 0);
+    SetLightingSwitch(DeviceLighting);
+
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.Direction = {0, 0, 0};  // the device reads a zero direction as +z
+    light.Range = 30.0f;
+    light.Attenuation1 = 0.5f;
+    DeviceSetLight(lpD3DDevice, 0, &light);
+    DeviceLightEnable(lpD3DDevice, 0, true);
+
+    timeBeginPeriod(1);
+    lpFont = FontCreate(lpD3DDevice, 16, 1000);
+
+    LoadMesh(&Target, "usoda.x");
+    FileNameInit();
+    ListInit();
+    ListUpInit();
+}
+
+void ShutDown() {
+    ReleaseMesh(&Target);
+    XFileReleaseAll();
+    DataAllFree();
+    FontRelease(lpFont);
+    lpFont = nullptr;
+    timeEndPeriod(1);
+    SetLightingSwitch(nullptr);
+    DeviceRelease(lpD3DDevice);
+    lpD3DDevice = nullptr;
+}
+
+bool LoadMapFile(const char *name) {
+    if (std::strlen(name) >= sizeof FileName)
+        return false;
+    DataAllFree();
+    ListInit();
+    ListUpInit();
+    std::strcpy(FileName, name);
+    DataLoad();
+    XFileLoadAll();
+    return true;
+}
+
+long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        // Other keys do nothing here: the camera keys are polled by the frame.
+        if (wParam == VK_ESCAPE)
+            PostQuitMessage(0);
+        else if (wParam == VK_F1)
+            OpenMapDialog(nullptr);
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,82 @@
+#include "view/view_window.h"
+
+#include "platform/keys_state.h"
+#include "view/frame.h"
+#include "view/shell.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+int VirtualKey(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;  // Win32 uses the ASCII capitals and digits too
+    switch (qtKey) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_F1: return VK_F1;
+    default: return -1;
+    }
+}
+
+ViewWindow::ViewWindow() : idle_(new QTimer(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    // A zero-interval timer fires whenever the event queue is empty: the idle loop. No frame
+    // while a modal window is open, since the dialog's list work shares the cell cursor.
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, [this] {
+        if (lpD3DDevice && !QApplication::activeModalWidget())
+            update();
+    });
+    idle_->start();
+}
+
+void ViewWindow::initializeGL() {
+    // Called again whenever Qt gives the widget a new context: the old one's state and
+    // resources are gone, and the device puts them back.
+    if (lpD3DDevice)
+        DeviceReset(lpD3DDevice, &param);
+}
+
+void ViewWindow::resizeGL(int w, int h) {
+    if (lpD3DDevice)
+        DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(w * devicePixelRatioF()),
+                             static_cast<int>(h * devicePixelRatioF()));
+}
+
+void ViewWindow::paintGL() {
+    // Paint requests from the window system keep the last frame while a modal window is open.
+    if (!lpD3DDevice || QApplication::activeModalWidget())
+        return;
+    DrawFrame();
+}
+
+void ViewWindow::keyPressEvent(QKeyEvent *e) {
+    int vk = VirtualKey(e->key());
+    if (vk < 0)
+        return;
+    if (!e->isAutoRepeat())
+        SetKeyState(vk, true);
+    WndFunc(this, WM_KEYDOWN, static_cast<unsigned long>(vk), 0);
+}
+
+void ViewWindow::keyReleaseEvent(QKeyEvent *e) {
+    int vk = VirtualKey(e->key());
+    if (vk >= 0 && !e->isAutoRepeat())
+        SetKeyState(vk, false);
+}
+
+void ViewWindow::focusOutEvent(QFocusEvent *e) {
+    // Releases that happen elsewhere never reach the window: no key may stay held.
+    ClearKeyStates();
+    QOpenGLWidget::focusOutEvent(e);
+}
+
+void ViewWindow::closeEvent(QCloseEvent *e) {
+    WndFunc(this, WM_DESTROY, 0, 0);
+    e->accept();
+}

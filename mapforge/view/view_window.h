@@ -1,0 +1,27 @@
+// The main window: a QOpenGLWidget whose client area is the 3D view. Its events are handed
+// to WndFunc and the key table; frames are drawn back to back while no modal window is open.
+#pragma once
+
+#include <QOpenGLWidget>
+
+class QTimer;
+
+class ViewWindow : public QOpenGLWidget {
+public:
+    ViewWindow();
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QTimer *idle_;
+};
+
+// Win32's virtual-key code for a Qt key, or -1.
+int VirtualKey(int qtKey);

@@ -1,0 +1,111 @@
+#include "map/map_file.h"
+#include "platform/qt_dialogs.h"
+#include "view/camera.h"
+#include "view/command_line.h"
+#include "view/render_offscreen.h"
+#include "view/shell.h"
+#include "view/view_window.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The main window; alive from start-up to shutdown.
+static ViewWindow *Window;
+
+static void MakeWindowCurrent() { Window->makeCurrent(); }
+
+static bool HaveDisplay() {
+    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char *v = std::getenv(var);
+        if (v && *v)
+            return true;
+    }
+    return false;
+}
+
+static int RunWindow(const CommandLine *cl) {
+    SetDialogBackend(QtDialogBackend());
+    Window = new ViewWindow;
+    Window->setWindowTitle(QStringLiteral("Direct X"));
+    Window->resize(640, 480);  // the client area; the frame comes on top of it
+    Window->show();
+    Window->setFocus();
+
+    if (!OpenGLAvailable()) {
+        MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
+        delete Window;
+        return 0;
+    }
+    adapter = 0;
+    param = D3DPRESENT_PARAMETERS{};
+    param.BackBufferWidth = 640;
+    param.BackBufferHeight = 480;
+    param.SwapEffect = D3DSWAPEFFECT_FLIP;
+    param.Windowed = 1;
+    param.EnableAutoDepthStencil = 1;
+    param.AutoDepthStencilFormat = D3DFMT_D16;
+    param.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    Window->makeCurrent();
+    lpD3DDevice = Window->isValid() ? CreateDevice(&param) : nullptr;
+    if (!lpD3DDevice) {
+        MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
+                    "ERROR", MB_ICONERROR);
+        delete Window;
+        return 0;
+    }
+    MakeDeviceCurrent = MakeWindowCurrent;
+    qreal dpr = Window->devicePixelRatioF();
+    DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(Window->width() * dpr),
+                         static_cast<int>(Window->height() * dpr));
+
+    StartUpAfterDevice();
+    if (cl->Map)
+        LoadMapFile(cl->Map);
+    if (cl->HasCamera) {
+        CameraPos = {cl->Camera[0], cl->Camera[1], cl->Camera[2]};
+        RotX = cl->Camera[3];
+        RotY = cl->Camera[4];
+    }
+
+    int code = QApplication::exec();
+
+    Window->makeCurrent();
+    ShutDown();
+    MakeDeviceCurrent = nullptr;
+    Window->doneCurrent();
+    delete Window;
+    Window = nullptr;
+    return code;
+}
+
+int WinMain(int argc, char **argv) {
+    CommandLine cl;
+    if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
+        std::fputs(CommandLineUsage, stderr);
+        return 2;
+    }
+    if (!HaveDisplay()) {
+        std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
+                   "under xvfb-run\n",
+                   stderr);
+        return cl.Render ? 1 : 0;
+    }
+
+    // OpenGL 2.1 with the fixed-function pipeline, and the 16-bit depth buffer the device
+    // asks for.
+    QSurfaceFormat fmt;
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setVersion(2, 1);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(fmt);
+    QApplication app(argc, argv);
+
+    if (cl.Render)
+        return RenderMain(&cl);
+    return RunWindow(&cl);
+}

@@ -1,0 +1,83 @@
+#include "view/xfile.h"
+
+#include "map/map_list.h"
+#include "platform/d3dx_load.h"
+#include "view/shell.h"
+
+#include <cstdio>
+
+XFILE Obj[4];
+XFILE Target;
+const char XFilePrefix[] = "data/xfile/";
+
+void LoadMesh(XFILE *XFile, const char *FName) {
+    if (MakeDeviceCurrent)
+        MakeDeviceCurrent();
+    ReleaseMesh(XFile);
+    D3DXMATERIAL *mats = nullptr;
+    unsigned num = 0;
+    if (!D3DXLoadMeshFromXA(FName, D3DXMESH_MANAGED, lpD3DDevice, &mats, &num, &XFile->lpMesh) ||
+        !mats) {
+        MeshRelease(XFile->lpMesh);
+        D3DXMaterialsRelease(mats, num);
+        *XFile = XFILE{};
+        return;
+    }
+    XFile->NumMaterials = num;
+    XFile->Materials = new D3DMATERIAL9[num];
+    XFile->lpTextures = new GLTexture *[num];
+    for (unsigned i = 0; i < num; i++) {
+        XFile->Materials[i] = mats[i].MatD3D;
+        // X files carry no ambient colour worth keeping; the editor lights ambient as diffuse.
+        XFile->Materials[i].Ambient = XFile->Materials[i].Diffuse;
+        if (!D3DXCreateTextureFromFileA(lpD3DDevice, mats[i].pTextureFilename,
+                                        &XFile->lpTextures[i]))
+            XFile->lpTextures[i] = nullptr;
+    }
+    D3DXMaterialsRelease(mats, num);
+}
+
+void ReleaseMesh(XFILE *XFile) {
+    if (!XFile->lpMesh)
+        return;
+    if (MakeDeviceCurrent)
+        MakeDeviceCurrent();
+    delete[] XFile->Materials;
+    for (unsigned i = 0; i < XFile->NumMaterials; i++)
+        TextureRelease(XFile->lpTextures[i]);
+    delete[] XFile->lpTextures;
+    MeshRelease(XFile->lpMesh);
+    *XFile = XFILE{};
+}
+
+void DrawMesh(XFILE *XFile) {
+    for (unsigned i = 0; i < XFile->NumMaterials; i++) {
+        DeviceSetMaterial(lpD3DDevice, &XFile->Materials[i]);
+        DeviceSetTexture(lpD3DDevice, 0, XFile->lpTextures[i]);
+        MeshDrawSubset(XFile->lpMesh, i);
+    }
+}
+
+void XFileLoadAll() {
+    int i = 0;
+    char str[256];
+    while (XFileData(&i, str)) {
+        char path[256];
+        int n = std::snprintf(path, sizeof path, "%s%s", XFilePrefix, str);
+        if (n >= 0 && n < static_cast<int>(sizeof path) && i >= 0 && i <= 3)
+            LoadMesh(&Obj[i], path);
+        if (i == 0)
+            i = 1;
+    }
+}
+
+void XFileReleaseAll() {
+    int i = 0;
+    char str[256];
+    while (XFileData(&i, str)) {
+        if (i >= 0 && i <= 3)
+            ReleaseMesh(&Obj[i]);
+        if (i == 0)
+            i = 1;
+    }
+}

@@ -1,0 +1,30 @@
+// The mesh slots: the four meshes a map's cells are drawn with, and the fixed mesh Target.
+#pragma once
+
+#include "platform/gl_device.h"
+
+// One loaded X-file mesh; empty when lpMesh is null (count 0, no arrays). Owns its arrays
+// and one reference on the mesh and on each texture.
+struct XFILE {
+    GLMesh *lpMesh;
+    unsigned NumMaterials;
+    D3DMATERIAL9 *Materials;  // NumMaterials entries, ambient equal to diffuse
+    GLTexture **lpTextures;   // NumMaterials entries, null where there is no texture
+};
+
+// Slot 0 is the check-point mesh (CPXName), slots 1..3 the meshes the map names; empty at
+// start, filled by each map load, released at exit.
+extern XFILE Obj[4];
+// Loaded from "usoda.x" at start and released at exit; nothing draws it.
+extern XFILE Target;
+// The folder every slot file is read from, check.x included.
+extern const char XFilePrefix[];
+
+void LoadMesh(XFILE *XFile, const char *FName);
+void ReleaseMesh(XFILE *XFile);
+void DrawMesh(XFILE *XFile);
+
+// After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
+void XFileLoadAll();
+// At exit: the same walk, releasing the slots it names.
+void XFileReleaseAll();
