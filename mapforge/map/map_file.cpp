@@ -70,7 +70,8 @@ struct TokenReader {
     // never spills into the tokens after it.
     bool Next(char *out, std::size_t size) {
         int c;
-        while ((c = Peek()) != -1 && IsSpace(c)) ++pos;
+        while ((c = Peek()) != -1 && IsSpace(c))
+            ++pos;
         if (c == -1) return false;
         std::size_t n = 0;
         while ((c = Peek()) != -1 && !IsSpace(c)) {
@@ -86,7 +87,8 @@ struct TokenReader {
 // token without leading digits is 0. Values beyond the int range stop at its ends, as the
 // Windows C library's atoi does.
 int TokenValue(const char *s) {
-    while (TokenReader::IsSpace(static_cast<unsigned char>(*s))) ++s;
+    while (TokenReader::IsSpace(static_cast<unsigned char>(*s)))
+        ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     long long v = 0;
@@ -110,7 +112,8 @@ bool RunFileDialog(HWND owner, bool save) {
     ofn.lpstrFileTitle = FileName;
     ofn.nMaxFileTitle = sizeof FileName;
     ofn.lpstrTitle = save ? "保存" : "開く";
-    ofn.Flags = save ? OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.Flags =
+        save ? OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
 }
 

@@ -93,11 +93,14 @@ void DataSerch(int x, int y, int z) {
         MessageBoxA(nullptr, "範囲外の値が設定されています。", "ERROR", MB_OK | MB_ICONERROR);
         return;
     }
-    while (x < NextData->Next->X) NextData = NextData->Next;
+    while (x < NextData->Next->X)
+        NextData = NextData->Next;
     if (NextData->Next->X != x) return;
-    while (y < NextData->Next->Y) NextData = NextData->Next;
+    while (y < NextData->Next->Y)
+        NextData = NextData->Next;
     if (NextData->Next->Y != y) return;
-    while (z < NextData->Next->Z) NextData = NextData->Next;
+    while (z < NextData->Next->Z)
+        NextData = NextData->Next;
 }
 
 int DataChange(int x, int y, int z, int no) {

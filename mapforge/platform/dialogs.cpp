@@ -12,7 +12,9 @@ int StderrMessageBox(HWND, const char *text, const char *caption, unsigned style
     return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
-bool StderrFileDialog(OPENFILENAMEA *) { return false; }
+bool StderrFileDialog(OPENFILENAMEA *) {
+    return false;
+}
 
 const DialogBackend *Current = &StderrDialogBackend;
 
@@ -28,6 +30,10 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned styl
     return Current->message_box(owner, text, caption, style);
 }
 
-bool GetOpenFileNameA(OPENFILENAMEA *ofn) { return Current->open_file(ofn); }
+bool GetOpenFileNameA(OPENFILENAMEA *ofn) {
+    return Current->open_file(ofn);
+}
 
-bool GetSaveFileNameA(OPENFILENAMEA *ofn) { return Current->save_file(ofn); }
+bool GetSaveFileNameA(OPENFILENAMEA *ofn) {
+    return Current->save_file(ofn);
+}

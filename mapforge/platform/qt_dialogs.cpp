@@ -33,9 +33,15 @@ int QtMessageBox(HWND owner, const char *text, const char *caption, unsigned sty
     box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
     box.setText(QString::fromUtf8(text ? text : ""));
     switch (style & 0xF0) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     const bool yes_no = (style & 0xF) == MB_YESNO;
     if (yes_no) {
@@ -90,14 +96,20 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     return true;
 }
 
-bool QtOpenFile(OPENFILENAMEA *ofn) { return RunFileDialog(ofn, false); }
-bool QtSaveFile(OPENFILENAMEA *ofn) { return RunFileDialog(ofn, true); }
+bool QtOpenFile(OPENFILENAMEA *ofn) {
+    return RunFileDialog(ofn, false);
+}
+bool QtSaveFile(OPENFILENAMEA *ofn) {
+    return RunFileDialog(ofn, true);
+}
 
 const DialogBackend Backend = {QtMessageBox, QtOpenFile, QtSaveFile};
 
 } // namespace
 
-const DialogBackend *QtDialogBackend() { return &Backend; }
+const DialogBackend *QtDialogBackend() {
+    return &Backend;
+}
 
 std::string QtNameFilters(const char *filter) {
     return NameFilterList(filter).join(QStringLiteral(";;")).toStdString();

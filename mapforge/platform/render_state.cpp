@@ -11,11 +11,15 @@ LightingSwitch Switch = RecordOnly;
 
 } // namespace
 
-void SetLightingSwitch(LightingSwitch fn) { Switch = fn ? fn : RecordOnly; }
+void SetLightingSwitch(LightingSwitch fn) {
+    Switch = fn ? fn : RecordOnly;
+}
 
 void SetRenderStateLighting(bool on) {
     Lighting = on;
     Switch(on);
 }
 
-bool RenderStateLighting() { return Lighting; }
+bool RenderStateLighting() {
+    return Lighting;
+}

@@ -95,7 +95,9 @@ struct ReadCase {
     std::vector<XEntry> entries; // head to tail
     std::vector<Cell> cells;     // head to tail
 };
-void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ReadCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Reader : public MapTest, public ::testing::WithParamInterface<ReadCase> {};
 
@@ -200,7 +202,8 @@ std::string RandomName(std::mt19937 &rng) {
     std::string s(len(rng), 'x');
     for (char &ch : s) {
         int b;
-        do b = byte(rng);
+        do
+            b = byte(rng);
         while (b == ' ' || (b >= '\t' && b <= '\r'));
         ch = static_cast<char>(b);
     }
@@ -215,10 +218,12 @@ TEST_F(MapFile, RandomListsSurviveSaveLoadSave) {
             pick(0, 3);
         auto value = [&] { return pick(rng) == 0 ? any(rng) : small(rng); };
         std::vector<XEntry> entries(count(rng));
-        for (XEntry &e : entries) e = {small(rng), RandomName(rng)};
+        for (XEntry &e : entries)
+            e = {small(rng), RandomName(rng)};
         std::vector<Cell> cells(count(rng) * 10);
         for (Cell &c : cells) {
-            do c.x = value();
+            do
+                c.x = value();
             while (c.x == -999);
             c = {c.x, value(), value(), value()};
         }
@@ -243,7 +248,9 @@ struct SaveFailureCase {
     const char *file;
     const char *folder_in_the_way; // made before saving, or null
 };
-void PrintTo(const SaveFailureCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SaveFailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class SaveFailure : public MapTest, public ::testing::WithParamInterface<SaveFailureCase> {};
 
@@ -261,10 +268,10 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure,
-                         ::testing::Values(
-                             SaveFailureCase{"NoSuchFolder", "no_such_dir/vol.txt", nullptr},
-                             SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt"},
-                             SaveFailureCase{"DiskFull", "/dev/full", nullptr}),
+                         ::testing::Values(SaveFailureCase{"NoSuchFolder", "no_such_dir/vol.txt",
+                                                           nullptr},
+                                           SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt"},
+                                           SaveFailureCase{"DiskFull", "/dev/full", nullptr}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MapFile, FileNameInitRecordsTheWorkingFolder) {
@@ -293,9 +300,8 @@ TEST_F(MapFile, FileNameInitWithoutAWorkingFolder) {
 }
 
 using Filters = std::vector<std::pair<std::string, std::string>>;
-const Filters OpenFilters = {{"テキストファイル(*.txt)", "*.txt"},
-                             {"データファイル", "*.dat"},
-                             {"Xファイル(*.x)", "*.x"}};
+const Filters OpenFilters = {
+    {"テキストファイル(*.txt)", "*.txt"}, {"データファイル", "*.dat"}, {"Xファイル(*.x)", "*.x"}};
 
 TEST_F(MapFile, FileDialogsAreFilledAndYieldPathAndTitle) {
     int owner_widget = 0;
@@ -341,7 +347,9 @@ struct CancelCase {
     bool (*dialog)(HWND);
     const char *box;
 };
-void PrintTo(const CancelCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const CancelCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Cancel : public MapTest, public ::testing::WithParamInterface<CancelCase> {};
 

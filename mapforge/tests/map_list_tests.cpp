@@ -21,12 +21,18 @@ struct Op {
 };
 
 // Search: the expected cursor, 0 for the head sentinel, k for the k-th cell.
-Op Place(int x, int y, int z, int cp, int no) { return {Kind::Place, x, y, z, cp, no}; }
+Op Place(int x, int y, int z, int cp, int no) {
+    return {Kind::Place, x, y, z, cp, no};
+}
 Op Change(int x, int y, int z, int fallback, int expect) {
     return {Kind::Change, x, y, z, fallback, expect};
 }
-Op Delete(int x, int y, int z) { return {Kind::Delete, x, y, z}; }
-Op Search(int x, int y, int z, int cursor) { return {Kind::Search, x, y, z, cursor}; }
+Op Delete(int x, int y, int z) {
+    return {Kind::Delete, x, y, z};
+}
+Op Search(int x, int y, int z, int cursor) {
+    return {Kind::Search, x, y, z, cursor};
+}
 
 struct PlacementCase {
     const char *name;
@@ -35,7 +41,9 @@ struct PlacementCase {
     std::vector<Cell> result;
     std::vector<std::string> boxes;
 };
-void PrintTo(const PlacementCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PlacementCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 int CursorIndex() {
     int k = 0;
@@ -52,12 +60,16 @@ TEST_P(Placement, GivesTheListAndMessages) {
     for (const Op &op : c.ops) {
         DataSerch(op.x, op.y, op.z);
         switch (op.kind) {
-        case Kind::Place: DataSort(op.x, op.y, op.z, op.a, op.b); break;
+        case Kind::Place:
+            DataSort(op.x, op.y, op.z, op.a, op.b);
+            break;
         case Kind::Change:
             EXPECT_EQ(DataChange(op.x, op.y, op.z, op.a), op.b)
                 << "DataChange(" << op.x << ", " << op.y << ", " << op.z << ")";
             break;
-        case Kind::Delete: DataDelete(op.x, op.y, op.z); break;
+        case Kind::Delete:
+            DataDelete(op.x, op.y, op.z);
+            break;
         case Kind::Search:
             EXPECT_EQ(CursorIndex(), op.a)
                 << "cursor after DataSerch(" << op.x << ", " << op.y << ", " << op.z << ")";
@@ -136,7 +148,9 @@ struct LineCase {
     std::vector<Cell> before;
     std::vector<Cell> after;
 };
-void PrintTo(const LineCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LineCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 class Rescale : public MapTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -52,7 +52,8 @@ TEST(D3DXMath, LookAtLH) {
     // Looking along +z from z = -200: the axes stay, the origin is 200 ahead.
     const float want[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 200, 1}};
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) EXPECT_NEAR(v.m[i][j], want[i][j], Eps) << i << "," << j;
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(v.m[i][j], want[i][j], Eps) << i << "," << j;
 
     // From +x looking at the origin: view x is world +z, view z is world -x.
     eye = {10, 0, 0};

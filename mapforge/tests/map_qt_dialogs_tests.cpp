@@ -29,9 +29,8 @@ const char SaveFilter[] = "テキストファイル(*.txt)\0*.txt\0"
                           "全てのファイル(*.*)\0*.*\0";
 
 TEST(QtDialogFilters, ConvertsWin32FilterPairs) {
-    EXPECT_EQ(QtNameFilters(SaveFilter),
-              "テキストファイル(*.txt) (*.txt);;データファイル (*.dat);;"
-              "Xファイル(*.x) (*.x);;全てのファイル(*.*) (*.*)");
+    EXPECT_EQ(QtNameFilters(SaveFilter), "テキストファイル(*.txt) (*.txt);;データファイル (*.dat);;"
+                                         "Xファイル(*.x) (*.x);;全てのファイル(*.*) (*.*)");
 }
 
 TEST(QtDialogFilters, SeveralPatternsAndEmptyLists) {
@@ -41,7 +40,7 @@ TEST(QtDialogFilters, SeveralPatternsAndEmptyLists) {
 }
 
 class QtBackend : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
@@ -78,8 +77,10 @@ protected:
             timer->stop();
             timer->deleteLater();
             delete clock;
-            if (w) act(w);
-            else ADD_FAILURE() << "no modal dialog appeared";
+            if (w)
+                act(w);
+            else
+                ADD_FAILURE() << "no modal dialog appeared";
         });
         timer->start(10);
     }
@@ -118,8 +119,9 @@ TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
     char file[1024], title[8];
     std::strcpy(file, start.c_str());
     std::strcpy(title, "old.txt");
-    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
-                      "開く", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
     const QString chosen = QString::fromStdString((dir_ / "maps" / "stage1.txt").string());
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "開く");
@@ -139,8 +141,9 @@ TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
 
 TEST_F(QtBackend, CancelLeavesTheBuffers) {
     char file[1024] = "/nowhere/kept.txt", title[256] = "kept.txt";
-    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
-                      "保存", OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
     WhenShown<QFileDialog>([](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "保存");
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
@@ -155,8 +158,9 @@ TEST_F(QtBackend, CancelLeavesTheBuffers) {
 
 TEST_F(QtBackend, SaveDialogTakesANewFileName) {
     char file[1024] = "", title[256] = "";
-    OPENFILENAMEA ofn{76, nullptr, SaveFilter, file, sizeof file, title, sizeof title,
-                      "保存", OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
     const QString chosen = QString::fromStdString((dir_ / "new map.txt").string());
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->fileMode(), QFileDialog::AnyFile);

@@ -11,10 +11,12 @@
 namespace {
 
 std::vector<bool> LightingCalls;
-void RecordLighting(bool on) { LightingCalls.push_back(on); }
+void RecordLighting(bool on) {
+    LightingCalls.push_back(on);
+}
 
 class Walks : public MapTest {
-protected:
+  protected:
     void SetUp() override {
         MapTest::SetUp();
         LightingCalls.clear();
@@ -103,8 +105,10 @@ TEST_F(Walks, DrawWalkYieldsEachCellWithItsWorldPosition) {
         if (i == 0) i = 1;
     }
     EXPECT_FALSE(RenderStateLighting());
-    const std::vector<Drawn> expected = {{2, 1, 20, 0, 0},    {1, 0, 0, 40, 60},
-                                         {-1, 0, -20, 0, 100}, {3, 12, 80, 80, 80},
+    const std::vector<Drawn> expected = {{2, 1, 20, 0, 0},
+                                         {1, 0, 0, 40, 60},
+                                         {-1, 0, -20, 0, 100},
+                                         {3, 12, 80, 80, 80},
                                          {0, 0, 40, 40, 40}};
     EXPECT_EQ(drawn, expected);
     // On at every call, off once at the end.

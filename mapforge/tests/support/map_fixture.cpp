@@ -10,7 +10,9 @@ void PrintTo(const Cell &c, std::ostream *os) {
     *os << "(" << c.x << ", " << c.y << ", " << c.z << " code " << c.code << ")";
 }
 
-void PrintTo(const XEntry &e, std::ostream *os) { *os << "(" << e.number << ", " << e.name << ")"; }
+void PrintTo(const XEntry &e, std::ostream *os) {
+    *os << "(" << e.number << ", " << e.name << ")";
+}
 
 void MapTest::SetUp() {
     old_cwd_ = std::filesystem::current_path();

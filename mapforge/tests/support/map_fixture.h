@@ -28,7 +28,7 @@ void PrintTo(const Cell &c, std::ostream *os);
 void PrintTo(const XEntry &e, std::ostream *os);
 
 class MapTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -48,6 +48,6 @@ protected:
     std::filesystem::path dir_;
     ScriptedDialogs *dialogs_ = nullptr;
 
-private:
+  private:
     std::filesystem::path old_cwd_;
 };

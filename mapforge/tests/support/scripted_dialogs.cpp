@@ -30,18 +30,22 @@ void ScriptedDialogs::AnswerBoxes(std::initializer_list<int> answers) {
     box_answers_.insert(box_answers_.end(), answers.begin(), answers.end());
 }
 
-void ScriptedDialogs::ChooseFile(const std::string &path) { file_answers_.emplace_back(path); }
+void ScriptedDialogs::ChooseFile(const std::string &path) {
+    file_answers_.emplace_back(path);
+}
 
-void ScriptedDialogs::CancelFile() { file_answers_.emplace_back(std::nullopt); }
+void ScriptedDialogs::CancelFile() {
+    file_answers_.emplace_back(std::nullopt);
+}
 
 std::vector<std::string> ScriptedDialogs::BoxTexts() const {
     std::vector<std::string> texts;
-    for (const RecordedBox &b : boxes) texts.push_back(b.text);
+    for (const RecordedBox &b : boxes)
+        texts.push_back(b.text);
     return texts;
 }
 
-int ScriptedDialogs::MessageBox(HWND owner, const char *text, const char *caption,
-                                unsigned style) {
+int ScriptedDialogs::MessageBox(HWND owner, const char *text, const char *caption, unsigned style) {
     ScriptedDialogs &self = *Active;
     self.boxes.push_back({owner, text ? text : "", caption ? caption : "", style});
     if (!self.box_answers_.empty()) {
@@ -52,9 +56,13 @@ int ScriptedDialogs::MessageBox(HWND owner, const char *text, const char *captio
     return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
 }
 
-bool ScriptedDialogs::OpenFile(OPENFILENAMEA *ofn) { return Active->FileDialog(ofn, false); }
+bool ScriptedDialogs::OpenFile(OPENFILENAMEA *ofn) {
+    return Active->FileDialog(ofn, false);
+}
 
-bool ScriptedDialogs::SaveFile(OPENFILENAMEA *ofn) { return Active->FileDialog(ofn, true); }
+bool ScriptedDialogs::SaveFile(OPENFILENAMEA *ofn) {
+    return Active->FileDialog(ofn, true);
+}
 
 bool ScriptedDialogs::FileDialog(OPENFILENAMEA *ofn, bool save) {
     RecordedFileDialog rec{save,

@@ -34,7 +34,7 @@ struct RecordedFileDialog {
 // Installs itself as the dialog backend while it lives (one at a time) and puts the
 // standard-error backend back when destroyed.
 class ScriptedDialogs {
-public:
+  public:
     ScriptedDialogs();
     ~ScriptedDialogs();
     ScriptedDialogs(const ScriptedDialogs &) = delete;
@@ -54,7 +54,7 @@ public:
     // Texts of the boxes shown so far, in order.
     std::vector<std::string> BoxTexts() const;
 
-private:
+  private:
     static int MessageBox(HWND owner, const char *text, const char *caption, unsigned style);
     static bool OpenFile(OPENFILENAMEA *ofn);
     static bool SaveFile(OPENFILENAMEA *ofn);
