@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/dialogs.h"
+#include "view/shell.h"  // WM_DESTROY
 
 class QDialog;
 
@@ -19,7 +20,6 @@ constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
 // The messages the dialog procedure handles, with their Win32 values.
-constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
@@ -51,11 +51,11 @@ constexpr int IDC_LIST = 1009;
 // hWnd is the dialog (a QDialog*). Returns what a dialog procedure returns.
 BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Builds the dialog from its template with no owner, runs WM_INITDIALOG and gives the focus
-// to the X field, but does not show it. The caller owns the dialog. Closing it (close box,
-// Alt+F4) ends it with result 0.
-QDialog *CreateMapDialog();
+// Builds the dialog from its template (owner: a QWidget*, or null for none), runs
+// WM_INITDIALOG and gives the focus to the X field, but does not show it. The caller owns
+// the dialog. Closing it (close box, Alt+F4) ends it with result 0.
+QDialog *CreateMapDialog(HWND owner);
 
-// Runs the map dialog modally with no owner window and returns once it is closed. The
-// view's F1 calls this; no frame is drawn until it returns.
-void MapDialogBox();
+// Runs the map dialog modally and returns once it is closed. The view's F1 calls it with no
+// owner window; no frame is drawn until it returns.
+void OpenMapDialog(HWND owner);
