@@ -1,4 +1,258 @@
+// The map dialog's procedure and the Qt window that feeds it.
+//
+// DialogFunc keeps no state between calls: the dialog's state lives in its fields and in the
+// map globals. Every edit of the X, Y or Z field, including the program's own writes, looks
+// up the addressed cell and shows its object number, so the NO field always describes the
+// cell the coordinates name; a write that the program makes after the look-ups (Random's NO,
+// Erase's 0) wins because it comes last.
 #include "view/map_dialog.h"
 
-// The dialog itself is not built yet: F1 opens nothing for now.
-void OpenMapDialog(HWND) {}
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "map/map_file.h"
+#include "map/map_list.h"
+#include "ui_map_dialog.h"
+#include "view/xfile.h"
+
+namespace {
+
+// A field read takes at most this many characters, as WM_GETTEXT with a 64-character buffer.
+constexpr int FieldReadLimit = 63;
+
+unsigned LowWord(WPARAM w) { return static_cast<unsigned>(w & 0xFFFF); }
+unsigned HighWord(WPARAM w) { return static_cast<unsigned>((w >> 16) & 0xFFFF); }
+
+QDialog *DialogOf(HWND hWnd) { return static_cast<QDialog *>(hWnd); }
+
+// The text control behind an id: an edit field, or the edit line of the combo box.
+QLineEdit *TextControl(HWND hWnd, int id) {
+    const QString name = id == IDC_FILES ? QStringLiteral("IDC_%1_edit").arg(id)
+                                         : QStringLiteral("IDC_%1").arg(id);
+    return DialogOf(hWnd)->findChild<QLineEdit *>(name);
+}
+
+// The C library's atoi rule: leading white space, an optional sign, the leading digits;
+// no number reads as 0. Out-of-range values stop at the int limits, as the Windows C
+// library's atoi does, rather than overflowing.
+int AtoiRule(const QByteArray &text) {
+    const char *s = text.constData();
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-') negative = *s++ == '-';
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) break;
+    }
+    if (negative) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int GetDlgItemValue(HWND hWnd, int id) {
+    const QLineEdit *field = TextControl(hWnd, id);
+    return field ? AtoiRule(field->text().left(FieldReadLimit).toUtf8()) : 0;
+}
+
+// Writing a field notifies the dialog like typing does (textChanged, i.e. EN_CHANGE), so the
+// coordinate look-up runs after each write into X, Y or Z.
+void SetDlgItemValue(HWND hWnd, int id, int value) {
+    if (QLineEdit *field = TextControl(hWnd, id)) field->setText(QString::number(value));
+}
+
+void SetDlgItemTextA(HWND hWnd, int id, const char *text) {
+    if (QLineEdit *field = TextControl(hWnd, id)) field->setText(QFile::decodeName(text));
+}
+
+// The combo box's list gets the plain files of the folder, by name; folders, hidden files
+// and anything that is not a regular file stay out, as with a read-write directory listing.
+void DlgDirListComboBoxA(HWND hWnd, const char *path, int id) {
+    auto *list = DialogOf(hWnd)->findChild<QListWidget *>(QStringLiteral("IDC_%1_list").arg(id));
+    if (!list) return;
+    list->clear();
+    const QDir dir(QFile::decodeName(path));
+    list->addItems(dir.entryList(QDir::Files, QDir::Name));
+}
+
+void DestroyWindow(HWND hWnd) { DialogOf(hWnd)->done(0); }
+
+// The cell code at (x, y, z), or 0 when no cell is stored there.
+int CellLookup(int x, int y, int z) {
+    DataSerch(x, y, z);
+    return DataChange(x, y, z, 0);
+}
+
+} // namespace
+
+BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
+    int X = 0, Y = 0, Z = 0, NO = 0, CP = 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        SetDlgItemValue(hWnd, IDC_X, 0);
+        SetDlgItemValue(hWnd, IDC_Y, 0);
+        SetDlgItemValue(hWnd, IDC_Z, 0);
+        SetDlgItemValue(hWnd, IDC_CP, 0);
+        SetDlgItemValue(hWnd, IDC_NO, CellLookup(0, 0, 0) % 100);
+        SetDlgItemValue(hWnd, IDC_LINE, LineW);
+        DlgDirListComboBoxA(hWnd, CurrentPath, IDC_FILES);
+        return TRUE;
+
+    case WM_COMMAND:
+        switch (LowWord(wParam)) {
+        case IDC_SAVE:
+            // A cancelled save dialog writes nothing: the old name may belong to another map.
+            if (SaveFileName(hWnd)) DataSave();
+            break;
+        case IDC_LOAD:
+            // A cancelled open dialog keeps the map in memory instead of reloading the old file.
+            if (GetFileName(hWnd)) {
+                DataAllFree();
+                ListInit();
+                ListUpInit();
+                DataLoad();
+                XFileLoadAll();
+            }
+            break;
+        case IDC_ADD:
+            SetDlgItemTextA(hWnd, IDC_FILES, FileName);
+            break;
+        case IDC_APPLY: {
+            X = GetDlgItemValue(hWnd, IDC_X);
+            Y = GetDlgItemValue(hWnd, IDC_Y);
+            Z = GetDlgItemValue(hWnd, IDC_Z);
+            NO = GetDlgItemValue(hWnd, IDC_NO);
+            CP = GetDlgItemValue(hWnd, IDC_CP);
+            const int LINE = GetDlgItemValue(hWnd, IDC_LINE);
+            if (LINE != LineW) DataLine(LINE);
+            DataSerch(X, Y, Z);
+            if (NO == 0 && CP == 0)
+                DataDelete(X, Y, Z);
+            else
+                DataSort(X, Y, Z, CP, NO);
+            break;
+        }
+        case IDC_ERASE:
+            X = GetDlgItemValue(hWnd, IDC_X);
+            Y = GetDlgItemValue(hWnd, IDC_Y);
+            Z = GetDlgItemValue(hWnd, IDC_Z);
+            DataSerch(X, Y, Z);
+            DataDelete(X, Y, Z);
+            SetDlgItemValue(hWnd, IDC_NO, 0);
+            break;
+        case IDC_RANDOM:
+            // Reseeded from the clock in whole seconds: two clicks within one second propose
+            // the same cell.
+            std::srand(static_cast<unsigned>(std::time(nullptr)));
+            NO = std::rand() % 4 + 10;
+            X = std::rand() % 200;
+            Y = std::rand() % 200;
+            Z = std::rand() % 200;
+            SetDlgItemValue(hWnd, IDC_X, X);
+            SetDlgItemValue(hWnd, IDC_Y, Y);
+            SetDlgItemValue(hWnd, IDC_Z, Z);
+            SetDlgItemValue(hWnd, IDC_NO, NO);
+            break;
+        case IDC_X:
+        case IDC_Y:
+        case IDC_Z:
+            if (HighWord(wParam) == EN_CHANGE) {
+                X = GetDlgItemValue(hWnd, IDC_X);
+                Y = GetDlgItemValue(hWnd, IDC_Y);
+                Z = GetDlgItemValue(hWnd, IDC_Z);
+                SetDlgItemValue(hWnd, IDC_NO, CellLookup(X, Y, Z) % 100);
+            }
+            break;
+        default:
+            break;
+        }
+        return FALSE;
+
+    case WM_CLOSE:
+    case WM_DESTROY:
+        DestroyWindow(hWnd);
+        return TRUE;
+
+    default:
+        return FALSE;
+    }
+}
+
+namespace {
+
+// Turns the window's events into the dialog procedure's messages. Escape is the IDCANCEL
+// command (the Load button's id), not a way out; the close box and Alt+F4, which Windows
+// gives every dialog with a system menu, send WM_CLOSE. Without a window manager nobody
+// else turns Alt+F4 into a close, so the dialog does it itself.
+class MapDialogWindow : public QDialog {
+public:
+    explicit MapDialogWindow(QWidget *owner) : QDialog(owner) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            DialogFunc(this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            return;
+        }
+        if (e->key() == Qt::Key_F4 && e->modifiers() == Qt::AltModifier) {
+            DialogFunc(this, WM_CLOSE, 0, 0);
+            return;
+        }
+        QDialog::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent *e) override {
+        if (isVisible()) DialogFunc(this, WM_CLOSE, 0, 0);
+        e->accept();
+    }
+
+public:
+    Ui::MapDialog ui_;
+};
+
+} // namespace
+
+QDialog *CreateMapDialog(HWND owner) {
+    auto *dialog = new MapDialogWindow(static_cast<QWidget *>(owner));
+    dialog->ui_.setupUi(dialog);
+    HWND hWnd = dialog;
+
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        const int id = button->objectName().mid(4).toInt();
+        QObject::connect(button, &QPushButton::clicked, dialog, [hWnd, id] {
+            DialogFunc(hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        });
+    }
+    for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP, IDC_LINE}) {
+        QObject::connect(TextControl(hWnd, id), &QLineEdit::textChanged, dialog, [hWnd, id] {
+            DialogFunc(hWnd, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), 0);
+        });
+    }
+    // A simple combo box copies the list item the user picks into its edit line.
+    QObject::connect(dialog->ui_.IDC_1005_list, &QListWidget::currentTextChanged,
+                     dialog->ui_.IDC_1005_edit, &QLineEdit::setText);
+
+    if (DialogFunc(hWnd, WM_INITDIALOG, 0, 0)) {
+        // The first tab stop takes the focus with its text selected, so typing replaces it.
+        dialog->ui_.IDC_1001->setFocus(Qt::TabFocusReason);
+        dialog->ui_.IDC_1001->selectAll();
+    }
+    return dialog;
+}
+
+void OpenMapDialog(HWND owner) {
+    QDialog *dialog = CreateMapDialog(owner);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    delete dialog;
+}
