@@ -1,0 +1,14 @@
+# Tests of the map dialog: the real dialog driven with keystrokes and clicks on an X display
+# (the test run's Xvfb), boxes and file dialogs answered by the scripted backend; and one
+# run of the real editor under a private Xvfb, driven by key presses only.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_executable(mapforge_dialog_tests
+  support/map_fixture.cpp
+  dialog_tests.cpp)
+target_compile_definitions(mapforge_dialog_tests PRIVATE
+  DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data")
+target_link_libraries(mapforge_dialog_tests PRIVATE
+  mapforge_dialog mapforge_view mapforge_test_support Qt6::Test GTest::gtest project_warnings)
+gtest_discover_tests(mapforge_dialog_tests
+  DISCOVERY_TIMEOUT 30
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
