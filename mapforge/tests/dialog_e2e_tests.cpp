@@ -1,0 +1,275 @@
+// The editor end to end, as a user works it: the real mapforge process on a private Xvfb
+// server, driven only by clicks that focus a window and key presses (xdotool). The user
+// opens the map dialog with F1, places two cells, saves the map under a new name in the real
+// save dialog, closes the dialog and quits. The test then checks the saved file and a frame
+// that `mapforge --render` draws of it in the same folder.
+//
+// A private X server keeps other tests' windows from taking the keyboard focus.
+#include <QImage>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Starts a program with the given environment additions, folder and output file; returns
+// its process id, or -1.
+pid_t Spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
+            const fs::path &dir, const fs::path &output, int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    for (const std::string &e : env) putenv(const_cast<char *>(e.c_str()));
+    if (!output.empty()) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+            close(fd);
+        }
+    }
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) close(fd);
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Waits up to the limit for the process to end; its exit code, or -1 if it did not end.
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0 || std::chrono::steady_clock::now() > end) return -1;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void Stop(pid_t &pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    if (WaitExit(pid, 5s) < 0) {
+        kill(pid, SIGKILL);
+        WaitExit(pid, 5s);
+    }
+    pid = -1;
+}
+
+std::string ReadAll(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class EditorEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device rd;
+        for (;;) {
+            dir_ = fs::temp_directory_path() / ("mapforge_e2e_" + std::to_string(rd()));
+            if (fs::create_directory(dir_)) break;
+        }
+        fs::create_directories(dir_ / "data" / "xfile");
+        fs::copy_file(fs::path(DIALOG_TEST_DATA_DIR) / "data" / "xfile" / "check.x",
+                      dir_ / "data" / "xfile" / "check.x");
+        StartX();
+    }
+
+    void TearDown() override {
+        Stop(editor_);
+        Stop(xserver_);
+        if (HasFailure()) std::fprintf(stderr, "editor output:\n%s\n", ReadAll(dir_ / "editor.log").c_str());
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // A private server; it names its display number on a pipe once it accepts clients.
+    void StartX() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xserver_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp"},
+                         {}, {}, dir_ / "xvfb.log", fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        pollfd p{fds[0], POLLIN, 0};
+        while (number.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < end) {
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buf[32];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+        close(fds[0]);
+        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+        display_ = ":" + number.substr(0, number.find('\n'));
+    }
+
+    std::vector<std::string> Env() const {
+        return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    }
+
+    // Runs xdotool on the private display and returns its standard output.
+    std::string Xdo(const std::string &args) const {
+        const std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null";
+        std::string out;
+        if (FILE *p = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (fgets(buf, sizeof buf, p)) out += buf;
+            pclose(p);
+        }
+        return out;
+    }
+
+    // The id of the visible window with exactly this title, waiting up to the limit; "" when
+    // there is none by then.
+    std::string WaitWindow(const std::string &title, std::chrono::seconds limit = 20s) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            std::istringstream ids(Xdo("search --onlyvisible --name '^" + title + "$'"));
+            std::string id;
+            if (ids >> id) return id;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return "";
+    }
+
+    bool WaitGone(const std::string &title, std::chrono::seconds limit = 20s) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        do {
+            if (Xdo("search --onlyvisible --name '^" + title + "$'").empty()) return true;
+            std::this_thread::sleep_for(100ms);
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+    std::string Focused() const {
+        std::string name = Xdo("getwindowfocus getwindowname");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        return name;
+    }
+
+    // There is no window manager to give the focus: the user clicks into the window, at a
+    // spot where the click itself does nothing.
+    void ClickInto(const std::string &title, int x, int y) const {
+        const std::string id = WaitWindow(title);
+        ASSERT_FALSE(id.empty()) << title;
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (Focused() != title && std::chrono::steady_clock::now() < end) {
+            Xdo("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
+                " click 1");
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_EQ(Focused(), title);
+    }
+
+    void Keys(const std::string &keys) const { Xdo("key --delay 30 " + keys); }
+    void TypeText(const std::string &text) const { Xdo("type --delay 30 '" + text + "'"); }
+
+    fs::path dir_;
+    std::string display_;
+    pid_t xserver_ = -1;
+    pid_t editor_ = -1;
+};
+
+TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
+    editor_ = Spawn({MAPFORGE_EXE}, Env(), dir_, dir_ / "editor.log");
+    ASSERT_GT(editor_, 0);
+
+    // Start-up confirms the working folder in a box; Enter closes it.
+    ClickInto("SUCCESS", 5, 5);
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("SUCCESS"));
+
+    ClickInto("Direct X", 320, 240);
+    Keys("F1");
+    ASSERT_FALSE(WaitWindow("Dialog").empty());
+    ClickInto("Dialog", 10, 300);  // empty corner: the X field keeps the focus
+
+    // X, Y, Z stay 0 (the X field's 0 is selected; Tab selects each field's text). The
+    // origin gets NO 5 with CP 1, then (2, 0, 0) gets NO 1 with CP 1; Tab, Tab, Tab from
+    // CP passes LINE and Random and lands on Apply, which Space presses.
+    Keys("Tab Tab Tab");
+    TypeText("5");
+    Keys("Tab");
+    TypeText("1");
+    Keys("Tab Tab Tab space");
+    Keys("shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab");
+    TypeText("2");
+    Keys("Tab Tab Tab");
+    TypeText("1");
+    Keys("Tab");
+    TypeText("1");
+    Keys("Tab Tab Tab space");
+
+    // Apply, Tab to Erase, Tab to Save: the save dialog, a file name, Enter.
+    Keys("Tab Tab space");
+    ASSERT_FALSE(WaitWindow("保存").empty());
+    ClickInto("保存", 5, 5);
+    TypeText("e2e.txt");
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("保存"));
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(dir_ / "e2e.txt") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(100ms);
+
+    // Close the dialog (Alt+F4, the close box's key) and quit the view with Escape.
+    ClickInto("Dialog", 10, 300);
+    Keys("alt+F4");
+    ASSERT_TRUE(WaitGone("Dialog"));
+    ClickInto("Direct X", 320, 240);
+    Keys("Escape");
+    EXPECT_EQ(WaitExit(editor_, 20s), 0);
+    editor_ = -1;
+
+    // The cells in the file are in the reverse of list order: the origin, placed first, last
+    // in the list, comes first.
+    EXPECT_EQ(ReadAll(dir_ / "e2e.txt"),
+              "XFileName ChipData 000 000 000 105 002 000 000 101 -999-999-999-01");
+
+    // Both cells carry a check-point mark, so both show the check-point mesh (a red square
+    // facing the camera) at x 0 and x 40 in front of the camera at (0, 0, -200).
+    pid_t render = Spawn({MAPFORGE_EXE, "--render", "frame.png", "--map", "e2e.txt"}, Env(),
+                         dir_, dir_ / "render.log");
+    ASSERT_EQ(WaitExit(render, 60s), 0) << ReadAll(dir_ / "render.log");
+    QImage frame(QString::fromStdString((dir_ / "frame.png").string()));
+    ASSERT_EQ(frame.size(), QSize(640, 480));
+    auto is_red = [&](int x, int y) {
+        const QRgb c = frame.pixel(x, y);
+        return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+    };
+    auto is_blue = [&](int x, int y) { return frame.pixel(x, y) == qRgb(0, 0, 255); };
+    EXPECT_TRUE(is_red(320, 240));  // the origin
+    EXPECT_TRUE(is_red(403, 240));  // (2, 0, 0): 40 / 200 / tan 30 deg / (4 / 3) of 320 px
+    EXPECT_TRUE(is_blue(362, 240)); // between them
+    EXPECT_TRUE(is_blue(320, 300));
+    EXPECT_TRUE(is_blue(600, 420));
+}
+
+} // namespace
