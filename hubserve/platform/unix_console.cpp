@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+
 static termios SavedMode;        // the terminal's mode before ConsoleOpen; valid while Raw
 static volatile sig_atomic_t Raw = 0;  // 1 while standard input is in raw mode
 static unsigned char Pending[64];      // bytes read but not yet turned into keys
@@ -97,9 +99,12 @@ int ConsoleKeyRead() {
 
 void ConsoleLineBuffered() { setvbuf(stdout, nullptr, _IOLBF, 0); }
 
-static volatile sig_atomic_t StopSeen = 0;  // set by the handler, never cleared
+// Set by the handler, never cleared. Read from another thread than the one the signal lands
+// on, so it must be an atomic (lock-free, hence safe in a handler), not just sig_atomic_t.
+static std::atomic<int> StopSeen{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-static void OnStop(int) { StopSeen = 1; }
+static void OnStop(int) { StopSeen.store(1); }
 
 void StopSignalsCatch() {
   struct sigaction sa;
@@ -112,4 +117,4 @@ void StopSignalsCatch() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignalSeen() { return StopSeen; }
+int StopSignalSeen() { return StopSeen.load(); }

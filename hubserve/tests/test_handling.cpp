@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Codes,
                                            CodeCase{1, false, false}, CodeCase{10, false, false},
                                            CodeCase{200, false, false}, CodeCase{300, false, false},
                                            CodeCase{500, false, false}, CodeCase{-1, false, false},
-                                           CodeCase{101, false, false}, CodeCase{0, false, false}));
+                                           CodeCase{101, false, false}, CodeCase{0, false, false}),
+                         [](const ::testing::TestParamInfo<CodeCase>& i) {
+                           return "code_" + std::string(i.param.code < 0 ? "minus" : "") +
+                                  std::to_string(i.param.code < 0 ? -i.param.code : i.param.code);
+                         });
 
 TEST_F(Unit, LogoutCodesCoverTheWholeRangeForTheirOwnId) {
   // 201 and 299 are log-outs: the ids 1 and 99 are nobody's here, so they are refused as
@@ -164,7 +168,10 @@ TEST_P(Scan, DropsAtThirtySeconds) {
 INSTANTIATE_TEST_SUITE_P(Table, Scan,
                          ::testing::Values(ScanCase{10, 40, true}, ScanCase{10, 39, false},
                                            ScanCase{50, 20, true}, ScanCase{50, 19, false},
-                                           ScanCase{0, 59, true}, ScanCase{7, 7, false}));
+                                           ScanCase{0, 59, true}, ScanCase{7, 7, false}),
+                         [](const ::testing::TestParamInfo<ScanCase>& i) {
+                           return "arrival" + std::to_string(i.param.arrival) + "_now" + std::to_string(i.param.now);
+                         });
 
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
