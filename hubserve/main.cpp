@@ -1,4 +1,15 @@
-// hubserve: the relay server.
+// hubserve: the relay server; its subcommands drive the client library it carries.
+#include <cstring>
+
+#include "commands.h"
 #include "server_main.h"
 
-int main(int argc, char** argv) { return ServerMain(argc, argv); }
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (!std::strcmp(argv[1], "client")) return ClientCommand(argc, argv);
+    if (!std::strcmp(argv[1], "search")) return SearchCommand(argc, argv);
+    if (!std::strcmp(argv[1], "chat-server")) return ChatServerCommand(argc, argv);
+    if (!std::strcmp(argv[1], "chat-client")) return ChatClientCommand(argc, argv);
+  }
+  return ServerMain(argc, argv);
+}

@@ -48,6 +48,10 @@ int HostNameGet(char* buf, int len);
 // First IPv4 address that the name resolves to, network order; 0 on success.
 int HostResolve(const char* name, uint32_t* addr_net);
 
+// The broadcast address of the network interface that holds addr_net; 0 on success, -1
+// when no interface with a broadcast address holds it.
+int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net);
+
 // --- datagram sockets ---
 typedef intptr_t Socket;  // -1 is no socket
 constexpr Socket NO_SOCKET = -1;
@@ -133,6 +137,14 @@ void ConsoleClose();
 int ConsoleKeyRead();
 // Standard output flushed at every line end, so a pipe sees each line as it is written.
 void ConsoleLineBuffered();
+
+// --- text encodings (the chat travels in code page 932, the terminal speaks UTF-8) ---
+// Converts in[0..len) from one encoding to the other ("UTF-8", "CP932"); returns the bytes
+// written to out (at most cap), or -1 when the text cannot be converted.
+int TextConvert(const char* from, const char* to, const char* in, int len, char* out, int cap);
+
+// --- process ---
+[[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
 // --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
 void StopSignalsCatch();

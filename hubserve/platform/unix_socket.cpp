@@ -9,6 +9,8 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include <cstdio>
 
@@ -54,6 +56,21 @@ int HostResolve(const char* name, uint32_t* addr_net) {
   *addr_net = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(res);
   return 0;
+}
+
+int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return -1;
+  int found = -1;
+  for (ifaddrs* i = list; i && found != 0; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr)
+      continue;
+    if (reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr != addr_net) continue;
+    *bcast_net = reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
+    found = 0;
+  }
+  freeifaddrs(list);
+  return found;
 }
 
 static sockaddr_in ToSys(const SockAddr* a) {

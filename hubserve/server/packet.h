@@ -124,3 +124,8 @@ static_assert(offsetof(ClientRecord, id) == 0);
 static_assert(offsetof(ClientRecord, unused) == 4);
 static_assert(offsetof(ClientRecord, state) == 20);
 static_assert(offsetof(ClientRecord, arrival_time) == 296);
+
+// Whole-record copies, field by field (the state's padding is not state and is not copied).
+void CopyAddr(SockAddr* dst, const SockAddr* src);
+void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src);
+void CopyState(ClientState* dst, const ClientState* src);

@@ -47,6 +47,12 @@ void LogoutHandle() {
   ClientRemove(id);
 }
 
+void SearchHandle() {
+  // Off unless asked for: the protocol has servers ignore searches, and our own clients'
+  // search is what this answer is for.
+  InfoOut(ServerCount(), &wadd);
+}
+
 void DatagramHandle(const void* bytes, int len, const SockAddr* from) {
   // A shorter datagram would leave the tail of the previous one, often another client's,
   // in RecvPacket, to be stored and relayed as this sender's.
@@ -62,6 +68,8 @@ void DatagramHandle(const void* bytes, int len, const SockAddr* from) {
     LogoutHandle();
   else if (code >= 2 && code <= max_count + 1)
     StateHandle();
+  else if (code == 500 && AnswerSearch)
+    SearchHandle();
   LockLeave(NodeLock);
 }
 

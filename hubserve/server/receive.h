@@ -10,5 +10,6 @@ void DatagramHandle(const void* bytes, int len, const SockAddr* from);
 void LoginHandle();
 void StateHandle();
 void LogoutHandle();
+void SearchHandle();  // only with AnswerSearch
 // Receives until EndFlag is set; notices it within ~100 ms even without traffic.
 void ReceiveLoop(Socket sock);

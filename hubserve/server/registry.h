@@ -10,12 +10,8 @@ void RegistryBuild(uint32_t addr_net, uint16_t port);
 // Unlinks every client node of both lists; the heads remain.
 void RegistryClear();
 
-SockAddr* ServerAddr();    // the AddrList head's payload
+SockAddr* ServerSelf();    // the AddrList head's payload
 ServerInfo* ServerCount(); // the StateList head's payload
-
-void CopyAddr(SockAddr* dst, const SockAddr* src);
-void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src);
-void CopyState(ClientState* dst, const ClientState* src);
 
 // The IPv4 address and port of two socket addresses are equal (family and padding ignored).
 int AddrMatch(const SockAddr* a, const SockAddr* b);

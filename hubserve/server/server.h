@@ -28,3 +28,6 @@ typedef void (*ReplySink)(const RelayPacket* packet, const SockAddr* to);
 typedef void (*RelaySink)(const RelayPacket* packet);
 extern ReplySink ReplyOut;       // set at start-up: the log-in reply's way out
 extern RelaySink RelayOut;       // set at start-up: how a relay pass is started
+typedef void (*InfoSink)(const ServerInfo* info, const SockAddr* to);
+extern InfoSink InfoOut;         // set at start-up: the answer to a server search
+extern int AnswerSearch;         // set at start-up: 1 to answer code 500 with ServerInfo

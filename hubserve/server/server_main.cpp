@@ -17,22 +17,31 @@ Socket ServerSock = NO_SOCKET;
 const char* LogFile = "log.txt";
 ReplySink ReplyOut = nullptr;
 RelaySink RelayOut = nullptr;
+InfoSink InfoOut = nullptr;
+int AnswerSearch = 0;
 
 static void ReplySend(const RelayPacket* packet, const SockAddr* to) {
   UdpSendTo(ServerSock, packet, PACKET_SIZE, to);  // a lost reply is repeated by the client
 }
 
+static void InfoSend(const ServerInfo* info, const SockAddr* to) {
+  UdpSendTo(ServerSock, info, SERVERINFO_SIZE, to);
+}
+
 static const char USAGE[] =
-    "usage: hubserve [--bind ADDR] [--port N] [--log FILE]\n"
+    "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search]\n"
     "  --bind ADDR  IPv4 address to receive on (default: the first address of the host name)\n"
     "  --port N     UDP port to receive on (default 2006)\n"
     "  --log FILE   event log, appended to (default log.txt in the working directory)\n"
-    "  --help       show this text\n";
+    "  --answer-search  answer a server search (code 500) with the 5-byte ServerInfo\n"
+    "  --help       show this text\n"
+    "       hubserve client | search | chat-server | chat-client [options]: the client library\n";
 
 struct ServerOptions {
   const char* bind;  // null: GetLocalAddr
   uint16_t port;
   const char* log;
+  int answer_search;
 };
 
 // 0 to run, 1 after --help, -1 on a bad command line.
@@ -40,9 +49,14 @@ static int OptionsParse(int argc, char** argv, ServerOptions* opt) {
   opt->bind = nullptr;
   opt->port = SERVER_PORT;
   opt->log = "log.txt";
+  opt->answer_search = 0;
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
     if (std::strcmp(a, "--help") == 0) return 1;
+    if (std::strcmp(a, "--answer-search") == 0) {
+      opt->answer_search = 1;
+      continue;
+    }
     if (i + 1 >= argc) return -1;
     const char* v = argv[++i];
     if (std::strcmp(a, "--bind") == 0) {
@@ -77,6 +91,7 @@ int ServerMain(int argc, char** argv) {
     return 0;
   }
   LogFile = opt.log;
+  AnswerSearch = opt.answer_search;
   StopSignalsCatch();
 
   EndFlag.store(0);
@@ -94,7 +109,7 @@ int ServerMain(int argc, char** argv) {
   else
     addr = GetLocalAddr();
   RegistryBuild(addr, opt.port);
-  if (SockBind(ServerSock, ServerAddr()) != 0) {
+  if (SockBind(ServerSock, ServerSelf()) != 0) {
     std::printf("bind\n");
     SockClose(ServerSock);
     NetCleanup();
@@ -104,7 +119,7 @@ int ServerMain(int argc, char** argv) {
   LockEnter(NodeLock);
   LocalTimeGet(&NowTime);
   WriteRunHeader();
-  PrintStartLine(ServerAddr());
+  PrintStartLine(ServerSelf());
   LockLeave(NodeLock);
   if (!opt.bind && (NetToHost32(addr) >> 24) == 127) {
     char text[16];
@@ -115,6 +130,7 @@ int ServerMain(int argc, char** argv) {
 
   ReplyOut = ReplySend;
   RelayOut = RelayStart;
+  InfoOut = InfoSend;
   ConsoleOpen();
   if (RelayWorkerStart(ServerSock) != 0) {
     std::printf("relay thread cannot be started\n");

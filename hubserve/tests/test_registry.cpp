@@ -32,7 +32,7 @@ TEST_F(Unit, FreshRegistryHoldsOnlyTheHeads) {
   EXPECT_EQ(info->cur_count, 0);
   EXPECT_EQ(info->max_count, 8);
   EXPECT_EQ(info->b4, 1);
-  EXPECT_EQ(NetToHost16(ServerAddr()->sin_port), 2006);
+  EXPECT_EQ(NetToHost16(ServerSelf()->sin_port), 2006);
 }
 
 TEST_F(Unit, IdsAreSmallestFreeAndFreedIdsComeBack) {

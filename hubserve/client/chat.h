@@ -1,0 +1,45 @@
+// The TCP text chat: a server that relays every member's text to every member, and a
+// client that sends texts to it. Texts are code page 932 bytes, unframed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+constexpr int CHAT_SET_SIZE = 64;  // sockets, the listening one included
+constexpr int CHAT_TEXT_MAX = 1024;
+
+struct MemberSet {
+  uint32_t count;
+  Socket sock[CHAT_SET_SIZE];  // slot 0: the listening socket; then members in joining order
+};
+
+// The greeting and the shutdown notice as their exact code page 932 bytes (peers compare
+// bytes), with their UTF-8 text beside them.
+extern const char CHAT_GREETING[];       // "こんにちわ,サーバです.byeでおわります\n"
+constexpr int CHAT_GREETING_LEN = 38;
+extern const char CHAT_GREETING_UTF8[];
+extern const char CHAT_NOTICE[];         // "bey! サーバ強制終了通知！"
+constexpr int CHAT_NOTICE_LEN = 25;
+extern const char CHAT_NOTICE_UTF8[];
+
+extern MemberSet ChatMembers;  // the server's sockets, from start-up until ChatAbend
+
+void MemberClear(MemberSet* set);
+void MemberAdd(Socket s, MemberSet* set);
+void MemberDelete(Socket s, MemberSet* set);
+// One pass of the server loop: key and stop test, wait up to 1 s, handle what is ready.
+// Returns 0 when the server is to end.
+int ChatServerPass();
+[[noreturn]] void ChatServerProgram();
+[[noreturn]] void ChatAbend();
+
+// The client: connects to NetConfig.chat_host, then sends each text that ChatNextText
+// gives until it gives -1 (or a send fails). ChatConnected, when set, is told the socket
+// once connected (a front-end shows what the server sends through it).
+typedef int (*TextSource)(char* buf, int cap);
+typedef void (*ConnectHook)(Socket s);
+extern TextSource ChatNextText;
+extern ConnectHook ChatConnected;
+void ChatClientProgram();
+void NetError(Socket s, const char* what);

@@ -1,0 +1,215 @@
+#include "commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "chat.h"
+#include "client.h"
+
+static const char USAGE[] =
+    "usage: hubserve client --server ADDR [--server-port N] [--bind ADDR] [--port N]\n"
+    "                       [--ch-no N] [--rate HZ] [--count N]\n"
+    "       hubserve search [--to ADDR] [--server-port N] [--bind ADDR] [--port N]\n"
+    "       hubserve chat-server [--port N] [--bind ADDR]\n"
+    "       hubserve chat-client HOST [--port N]\n";
+
+static int Usage() {
+  std::fputs(USAGE, stderr);
+  return 2;
+}
+
+static int Number(const char* v, long lo, long hi, long* out) {
+  char* end;
+  long n = std::strtol(v, &end, 10);
+  if (*v == 0 || *end != 0 || n < lo || n > hi) return -1;
+  *out = n;
+  return 0;
+}
+
+static int IsAddr(const char* v) {
+  uint32_t a;
+  return AddrFromText(v, &a) == 0;
+}
+
+struct Options {
+  long ch_no = 0, rate = 10, count = 5;
+  const char* host = nullptr;
+};
+
+// Fills NetConfig and o from argv[first..]; -1 on a bad option.
+static int Parse(int argc, char** argv, int first, Options* o, bool chat) {
+  for (int i = first; i < argc; i++) {
+    const char* a = argv[i];
+    if (chat && a[0] != '-' && !o->host) {
+      if (!IsAddr(a)) return -1;
+      o->host = a;
+      continue;
+    }
+    if (i + 1 >= argc) return -1;
+    const char* v = argv[++i];
+    long n;
+    if (!std::strcmp(a, "--server") && IsAddr(v))
+      NetConfig.server = v;
+    else if (!std::strcmp(a, "--to") && IsAddr(v))
+      NetConfig.search = v;
+    else if (!std::strcmp(a, "--bind") && IsAddr(v))
+      (chat ? NetConfig.chat_bind : NetConfig.bind) = v;
+    else if (!std::strcmp(a, "--server-port") && !Number(v, 1, 65535, &n))
+      NetConfig.server_port = static_cast<uint16_t>(n);
+    else if (!std::strcmp(a, "--port") && !Number(v, chat ? 1 : 0, 65535, &n))
+      (chat ? NetConfig.chat_port : NetConfig.client_port) = static_cast<uint16_t>(n);
+    else if (!std::strcmp(a, "--ch-no") && !Number(v, -2147483647L, 2147483647L, &n))
+      o->ch_no = n;
+    else if (!std::strcmp(a, "--rate") && !Number(v, 1, 1000, &n))
+      o->rate = n;
+    else if (!std::strcmp(a, "--count") && !Number(v, 0, 1000000, &n))
+      o->count = n;
+    else
+      return -1;
+  }
+  return 0;
+}
+
+static void RecvThread(void*) { NetProgram(0); }
+
+// Starts the receive thread and waits for its start-up (which ends the process on failure).
+static Thread* ClientStart() {
+  Thread* t = ThreadStart(RecvThread, nullptr);
+  if (!t) ProcessExit(1);
+  for (int i = 0; i < 500 && !ClientReady(); i++) SleepMs(10);
+  return t;
+}
+
+static void ClientEnd(Thread* t) {
+  ClientRecvStop();
+  ThreadJoin(t);
+}
+
+static void ShowPacket(const RelayPacket* p, int len) {
+  if (len != PACKET_SIZE) {
+    std::printf("recv len=%d\n", len);
+  } else if (p->code >= 2 && p->code <= 99) {
+    std::printf("recv code=%d state from=%d ch_no=%d\n", p->code, p->code, p->state.ch_no);
+  } else if (p->code > 200 && p->code < 300) {
+    std::printf("recv code=%d logout from=%d\n", p->code, p->code - 200);
+  } else if (p->code > 100 && p->code < 200) {
+    std::printf("recv code=%d login reply\n", p->code);
+  } else {
+    std::printf("recv code=%d\n", p->code);
+  }
+}
+
+int ClientCommand(int argc, char** argv) {
+  Options o;
+  if (Parse(argc, argv, 2, &o, false) != 0 || !NetConfig.server) return Usage();
+  ConsoleLineBuffered();
+  ClientOnPacket = ShowPacket;
+  Thread* t = ClientStart();
+  int32_t id = Login();
+  if (id == NO_ID) {
+    std::printf("login failed\n");
+    ClientEnd(t);
+    return 1;
+  }
+  MyId = id;
+  std::printf("login id=%d\n", id);
+  ClientState st;
+  std::memset(&st, 0, sizeof st);
+  st.ch_no = static_cast<int32_t>(o.ch_no);
+  int period = static_cast<int>(1000 / o.rate);
+  for (long i = 0; i < o.count; i++) {
+    st.i1 = static_cast<int32_t>(i);
+    if (SendState(st)) std::printf("send failed\n");
+    SleepMs(period);
+  }
+  SleepMs(200);  // the last relays
+  Logout(MyId);
+  SleepMs(100);
+  ClientEnd(t);
+  return 0;
+}
+
+int SearchCommand(int argc, char** argv) {
+  Options o;
+  if (Parse(argc, argv, 2, &o, false) != 0) return Usage();
+  ConsoleLineBuffered();
+  Thread* t = ClientStart();
+  ListNode head = {1, nullptr, nullptr, nullptr};
+  NodeList list = {&head, &head, 0};
+  bool none = ServerSearch(&list);
+  for (ListNode* n = list.head; n && list.count > 0; n = n->next) {
+    ServerEntry* e = static_cast<ServerEntry*>(n->data);
+    std::printf("server %s cur_count=%d max_count=%d\n", e->sv_name, e->sv_dt.cur_count, e->sv_dt.max_count);
+  }
+  if (list.count == 0) std::printf("no server\n");
+  while (list.tail != list.head) NodeUnlink(list.tail, &list);
+  std::free(head.data);
+  ClientEnd(t);
+  return none ? 1 : 0;
+}
+
+int ChatServerCommand(int argc, char** argv) {
+  Options o;
+  if (Parse(argc, argv, 2, &o, true) != 0 || o.host) return Usage();
+  ConsoleLineBuffered();
+  ConsoleOpen();
+  StopSignalsCatch();
+  NetProgram(1);
+  return 1;
+}
+
+// The chat client's terminal side: typed UTF-8 lines go out as code page 932, and what
+// the server sends is shown as UTF-8.
+static int ReadLine(char* buf, int cap) {
+  char line[CHAT_TEXT_MAX + 1];
+  if (!std::fgets(line, sizeof line, stdin)) return -1;
+  int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
+  if (n < 0) {
+    std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
+    return 0;
+  }
+  return n;
+}
+
+static void ShowThread(void* arg) {
+  Socket s = *static_cast<Socket*>(arg);
+  char buf[CHAT_TEXT_MAX];
+  char out[CHAT_TEXT_MAX * 3 + 1];
+  for (;;) {
+    int n = TcpRecv(s, buf, sizeof buf);
+    if (n <= 0) break;
+    int m = TextConvert("CP932", "UTF-8", buf, n, out, sizeof out - 1);
+    if (m < 0) {
+      std::memcpy(out, buf, n);
+      m = n;
+    }
+    out[m] = 0;
+    std::fputs(out, stdout);
+    if (out[m - 1] != '\n') std::fputs("\n", stdout);
+    std::fflush(stdout);
+  }
+  std::printf("(disconnected)\n");
+  ProcessExit(0);
+}
+
+static Socket ShownSock = NO_SOCKET;  // the chat connection, for the display thread
+
+static void StartShow(Socket s) {
+  ShownSock = s;
+  ThreadStart(ShowThread, &ShownSock);
+}
+
+int ChatClientCommand(int argc, char** argv) {
+  Options o;
+  if (Parse(argc, argv, 2, &o, true) != 0 || !o.host) return Usage();
+  ConsoleLineBuffered();
+  StopSignalsCatch();
+  NetConfig.chat_host = o.host;
+  ChatNextText = ReadLine;
+  ChatConnected = StartShow;
+  ChatClientProgram();
+  if (ShownSock == NO_SOCKET) return 1;
+  SleepMs(200);  // what the server still sends before the close
+  ProcessExit(0);
+}
