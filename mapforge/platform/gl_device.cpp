@@ -18,8 +18,11 @@ constexpr unsigned MaxLights = 8;
 }  // namespace
 
 struct GLDevice {
+    // Null while the device is lost: its context went away and no reset has bound a new
+    // one. Every call is then dropped, as a lost Direct3D device drops them.
     QOpenGLContext *Context;
     QOpenGLFunctions_2_1 *gl;
+    QMetaObject::Connection ContextGone;
     // Bumped whenever a new context takes over: a resource made under another generation
     // holds names of a context that is gone.
     unsigned Generation;
@@ -82,6 +85,8 @@ static GLenum CompareFunc(unsigned c) {
 }
 
 static void ApplyRenderState(GLDevice *dev, unsigned state) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     unsigned v = dev->RenderState[state];
     switch (state) {
@@ -120,6 +125,8 @@ static void ApplyRenderState(GLDevice *dev, unsigned state) {
 }
 
 static void ApplyTextureFilter(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     unsigned mag = dev->SamplerState[D3DSAMP_MAGFILTER];
     unsigned min = dev->SamplerState[D3DSAMP_MINFILTER];
@@ -137,6 +144,8 @@ static void ApplyTextureFilter(GLDevice *dev) {
 }
 
 static void UploadTexture(GLTexture *tex) {
+    if (!tex->Device->gl)
+        return;
     GLDevice *dev = tex->Device;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     gl->glGenTextures(1, &tex->Name);
@@ -149,6 +158,8 @@ static void UploadTexture(GLTexture *tex) {
 }
 
 static void BindTexture(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     GLTexture *tex = dev->Texture;
     if (!tex) {
@@ -166,6 +177,8 @@ static void BindTexture(GLDevice *dev) {
 // Direct3D keeps world and view apart; OpenGL's model-view matrix is their product. The
 // layouts agree (see d3dx_math.h), so the row-vector product World x View loads as is.
 static void LoadModelView(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     D3DXMATRIX wv;
     D3DXMatrixMultiply(&wv, &dev->World, &dev->View);
     dev->gl->glMatrixMode(GL_MODELVIEW);
@@ -173,6 +186,8 @@ static void LoadModelView(GLDevice *dev) {
 }
 
 static void LoadProjection(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     // Direct3D's clip depth runs 0..w, OpenGL's -w..w: z' = 2z - w.
     static const D3DXMATRIX depth = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {0, 0, -1, 1}}};
     D3DXMATRIX p;
@@ -185,6 +200,8 @@ static void LoadProjection(GLDevice *dev) {
 // OpenGL transforms a light's position by the model-view matrix of the moment it is given,
 // so world-space lights are given again under the bare view matrix whenever it changes.
 static void PlaceLights(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadMatrixf(&dev->View.m[0][0]);
@@ -211,6 +228,8 @@ static void PlaceLights(GLDevice *dev) {
 }
 
 static void ApplyLight(GLDevice *dev, unsigned i) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     const D3DLIGHT9 &l = dev->Light[i];
     GLenum id = GL_LIGHT0 + i;
@@ -235,6 +254,8 @@ static void ApplyLight(GLDevice *dev, unsigned i) {
 }
 
 static void ApplyMaterial(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     const D3DMATERIAL9 &m = dev->Material;
     // Specular highlights are off by default in Direct3D and the editor never turns them on.
@@ -250,6 +271,8 @@ static void ApplyMaterial(GLDevice *dev) {
 // Everything the record holds, onto the current context: used at creation, after a reset
 // and after the overlay, which draws with states of its own.
 static void ApplyAll(GLDevice *dev) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     // Direct3D's fixed-function defaults where OpenGL's differ.
     static const GLfloat black[4] = {0, 0, 0, 1};
@@ -279,6 +302,9 @@ static void ApplyAll(GLDevice *dev) {
 }
 
 static bool BindContext(GLDevice *dev) {
+    QObject::disconnect(dev->ContextGone);
+    dev->Context = nullptr;
+    dev->gl = nullptr;
     QOpenGLContext *ctx = QOpenGLContext::currentContext();
     if (!ctx || !ctx->isValid() || ctx->isOpenGLES())
         return false;
@@ -291,6 +317,10 @@ static bool BindContext(GLDevice *dev) {
     dev->Context = ctx;
     dev->gl = gl;
     dev->Generation++;
+    dev->ContextGone = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [dev] {
+        dev->Context = nullptr;
+        dev->gl = nullptr;
+    });
     return true;
 }
 
@@ -329,7 +359,12 @@ GLDevice *CreateDevice(const D3DPRESENT_PARAMETERS *param) {
     return dev;
 }
 
-void DeviceRelease(GLDevice *dev) { delete dev; }
+void DeviceRelease(GLDevice *dev) {
+    if (!dev)
+        return;
+    QObject::disconnect(dev->ContextGone);
+    delete dev;
+}
 
 void DeviceReset(GLDevice *dev, const D3DPRESENT_PARAMETERS *param) {
     if (!BindContext(dev))
@@ -341,6 +376,8 @@ void DeviceReset(GLDevice *dev, const D3DPRESENT_PARAMETERS *param) {
 void DeviceSetSurfaceSize(GLDevice *dev, int width, int height) {
     dev->SurfaceWidth = width;
     dev->SurfaceHeight = height;
+    if (!dev->gl)
+        return;
     dev->gl->glViewport(0, 0, width, height);
 }
 
@@ -353,6 +390,8 @@ bool DevicePresent(GLDevice *dev) {
 }
 
 void DeviceClear(GLDevice *dev, unsigned flags, std::uint32_t argb, float z, unsigned stencil) {
+    if (!dev->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
@@ -441,6 +480,8 @@ void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex) {
 }
 
 static void UploadMesh(GLMesh *mesh) {
+    if (!mesh->Device->gl)
+        return;
     QOpenGLFunctions_2_1 *gl = mesh->Device->gl;
     gl->glGenBuffers(1, &mesh->VertexBuffer);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mesh->VertexBuffer);
@@ -469,6 +510,8 @@ void MeshDrawSubset(GLMesh *mesh, unsigned subset) {
         return;
     GLDevice *dev = mesh->Device;
     QOpenGLFunctions_2_1 *gl = dev->gl;
+    if (!gl)
+        return;
     if (mesh->Generation != dev->Generation)
         UploadMesh(mesh);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mesh->VertexBuffer);
@@ -489,7 +532,7 @@ void MeshRelease(GLMesh *mesh) {
     if (!mesh)
         return;
     GLDevice *dev = mesh->Device;
-    if (mesh->Generation == dev->Generation &&
+    if (dev->gl && mesh->Generation == dev->Generation &&
         QOpenGLContext::currentContext() == dev->Context) {
         dev->gl->glDeleteBuffers(1, &mesh->VertexBuffer);
         dev->gl->glDeleteBuffers(1, &mesh->IndexBuffer);
@@ -520,7 +563,8 @@ void TextureRelease(GLTexture *tex) {
         if (QOpenGLContext::currentContext() == dev->Context)
             BindTexture(dev);
     }
-    if (tex->Generation == dev->Generation && QOpenGLContext::currentContext() == dev->Context)
+    if (dev->gl && tex->Generation == dev->Generation &&
+        QOpenGLContext::currentContext() == dev->Context)
         dev->gl->glDeleteTextures(1, &tex->Name);
     delete[] tex->Pixels;
     delete tex;
@@ -562,6 +606,8 @@ static void RasteriseText(OverlayFont *font, const char *text, std::uint32_t arg
 void FontDrawText(OverlayFont *font, const char *text, std::uint32_t argb) {
     GLDevice *dev = font->Device;
     QOpenGLFunctions_2_1 *gl = dev->gl;
+    if (!gl)
+        return;
     if (!font->Texture || argb != font->Colour ||
         std::strncmp(text, font->Text, sizeof font->Text - 1) != 0)
         RasteriseText(font, text, argb);

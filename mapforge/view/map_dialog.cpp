@@ -30,15 +30,21 @@ namespace {
 // A field read takes at most this many characters, as WM_GETTEXT with a 64-character buffer.
 constexpr int FieldReadLimit = 63;
 
-unsigned LowWord(WPARAM w) { return static_cast<unsigned>(w & 0xFFFF); }
-unsigned HighWord(WPARAM w) { return static_cast<unsigned>((w >> 16) & 0xFFFF); }
+unsigned LowWord(WPARAM w) {
+    return static_cast<unsigned>(w & 0xFFFF);
+}
+unsigned HighWord(WPARAM w) {
+    return static_cast<unsigned>((w >> 16) & 0xFFFF);
+}
 
-QDialog *DialogOf(HWND hWnd) { return static_cast<QDialog *>(hWnd); }
+QDialog *DialogOf(HWND hWnd) {
+    return static_cast<QDialog *>(hWnd);
+}
 
 // The text control behind an id: an edit field, or the edit line of the combo box.
 QLineEdit *TextControl(HWND hWnd, int id) {
-    const QString name = id == IDC_FILES ? QStringLiteral("IDC_%1_edit").arg(id)
-                                         : QStringLiteral("IDC_%1").arg(id);
+    const QString name =
+        id == IDC_FILES ? QStringLiteral("IDC_%1_edit").arg(id) : QStringLiteral("IDC_%1").arg(id);
     return DialogOf(hWnd)->findChild<QLineEdit *>(name);
 }
 
@@ -47,7 +53,8 @@ QLineEdit *TextControl(HWND hWnd, int id) {
 // library's atoi does, rather than overflowing.
 int AtoiRule(const QByteArray &text) {
     const char *s = text.constData();
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+        ++s;
     bool negative = false;
     if (*s == '+' || *s == '-') negative = *s++ == '-';
     long long v = 0;
@@ -86,7 +93,9 @@ void DlgDirListComboBoxA(HWND hWnd, const char *path, int id) {
     list->addItems(dir.entryList(QDir::Files, QDir::Name));
 }
 
-void DestroyWindow(HWND hWnd) { DialogOf(hWnd)->done(0); }
+void DestroyWindow(HWND hWnd) {
+    DialogOf(hWnd)->done(0);
+}
 
 // The cell code at (x, y, z), or 0 when no cell is stored there.
 int CellLookup(int x, int y, int z) {
@@ -196,10 +205,10 @@ namespace {
 // gives every dialog with a system menu, send WM_CLOSE. Without a window manager nobody
 // else turns Alt+F4 into a close, so the dialog does it itself.
 class MapDialogWindow : public QDialog {
-public:
+  public:
     explicit MapDialogWindow(QWidget *owner) : QDialog(owner) {}
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent *e) override {
         if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
             DialogFunc(this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -216,7 +225,7 @@ protected:
         e->accept();
     }
 
-public:
+  public:
     Ui::MapDialog ui_;
 };
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/dialogs.h"
-#include "view/shell.h"  // WM_DESTROY
+#include "view/shell.h" // WM_DESTROY
 
 class QDialog;
 
@@ -42,7 +42,7 @@ constexpr int IDC_RANDOM = 1018;
 constexpr int IDC_APPLY = 1016;
 constexpr int IDC_ERASE = 1017;
 constexpr int IDC_SAVE = 1004;
-constexpr int IDC_LOAD = IDCANCEL;  // so Escape in the dialog loads, as on Windows
+constexpr int IDC_LOAD = IDCANCEL; // so Escape in the dialog loads, as on Windows
 constexpr int IDC_ADD = 1008;
 constexpr int IDC_REMOVE = 1011;
 constexpr int IDC_FILES = 1005;

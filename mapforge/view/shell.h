@@ -30,5 +30,9 @@ void ShutDown();
 // False when name does not fit FileName.
 bool LoadMapFile(const char *name);
 
+// Asks Qt for the contexts the device needs: OpenGL 2.1 compatibility, 16-bit depth. Call
+// before the QApplication is made.
+void UseViewSurfaceFormat();
+
 // The program: command line, window or off-screen rendering.
 int WinMain(int argc, char **argv);

@@ -82,6 +82,16 @@ static int RunWindow(const CommandLine *cl) {
     return code;
 }
 
+void UseViewSurfaceFormat() {
+    // The fixed-function pipeline, and the 16-bit depth buffer the device asks for.
+    QSurfaceFormat fmt;
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setVersion(2, 1);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(fmt);
+}
+
 int WinMain(int argc, char **argv) {
     CommandLine cl;
     if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
@@ -95,14 +105,7 @@ int WinMain(int argc, char **argv) {
         return cl.Render ? 1 : 0;
     }
 
-    // OpenGL 2.1 with the fixed-function pipeline, and the 16-bit depth buffer the device
-    // asks for.
-    QSurfaceFormat fmt;
-    fmt.setRenderableType(QSurfaceFormat::OpenGL);
-    fmt.setVersion(2, 1);
-    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-    fmt.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(fmt);
+    UseViewSurfaceFormat();
     QApplication app(argc, argv);
 
     if (cl.Render)

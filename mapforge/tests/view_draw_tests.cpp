@@ -1,0 +1,141 @@
+// Frames drawn in this process on an off-screen surface (the code --render runs), where the
+// test can reach into the editor's state: the cell width, and a context that is lost.
+#include "map/map_list.h"
+#include "platform/render_state.h"
+#include "view/camera.h"
+#include "view/render_offscreen.h"
+#include "view/shell.h"
+#include "view_process.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr unsigned Blue = 0x0000FF;
+
+bool IsRed(unsigned c) { return ((c >> 16) & 0xFF) > 250 && ((c >> 8) & 0xFF) < 5 && (c & 0xFF) < 5; }
+
+std::string Hex(unsigned c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", c);
+    return buf;
+}
+
+// Opens the editor off screen in a scratch map folder and loads vol.txt; closes on exit.
+class Editor {
+public:
+    explicit Editor(const ScratchDir &dir) {
+        old_ = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(dir.Path.c_str()), 0);
+        ok_ = OffscreenOpen(640, 480);
+        if (ok_) {
+            StartUpAfterDevice();
+            LoadMapFile("vol.txt");
+        }
+    }
+    ~Editor() {
+        if (ok_) {
+            ShutDown();
+            OffscreenClose();
+        }
+        if (old_ && chdir(old_) != 0)
+            ADD_FAILURE() << "cannot go back to " << old_;
+        free(old_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    char *old_ = nullptr;
+};
+
+void WriteRedCellMap(const ScratchDir &dir, const char *cells) {
+    dir.CopyFixture("red.x", "data/xfile/red.x");
+    dir.CopyFixture("striped.x", "data/xfile/striped.x");
+    dir.Write("vol.txt", std::string("XFileName 1 red.x 2 striped.x ChipData ") + cells +
+                             "-999-999-999-01");
+}
+
+}  // namespace
+
+TEST(ViewDraw, LineWScalesWhereCellsAreDrawn) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "002 001 000 001 ");
+    Editor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+    for (int w : {20, 35, 8, -10}) {
+        SCOPED_TRACE("LineW " + std::to_string(w));
+        LineW = w;
+        OffscreenFrame();
+        QImage img = OffscreenImage();
+        unsigned at = ColourAt(img, ProjectStart(2.0f * w, 1.0f * w, 0));
+        EXPECT_TRUE(IsRed(at)) << Hex(at);
+        if (w != 20) {
+            EXPECT_EQ(ColourAt(img, ProjectStart(40, 20, 0)), Blue);
+        }
+        // The walk turns lighting on for the meshes and off again when it ends.
+        EXPECT_FALSE(RenderStateLighting());
+    }
+    LineW = 20;
+}
+
+TEST(ViewDraw, AFrameAfterALostContextRecovers) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "000 000 000 001 -03 000 000 002 ");
+    QImage tex(8, 8, QImage::Format_RGB32);
+    tex.fill(qRgb(0, 255, 0));
+    std::filesystem::create_directories(dir / "tex");
+    ASSERT_TRUE(tex.save(QString::fromStdString(dir / "tex/stripes.png"), "PNG"));
+    Editor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+    const Pixel red = {320, 240}, textured = ProjectStart(-60, 0, 0), empty = ProjectStart(30, 0, 0);
+
+    OffscreenFrame();
+    QImage before = OffscreenImage();
+    ASSERT_TRUE(IsRed(ColourAt(before, red))) << Hex(ColourAt(before, red));
+    ASSERT_EQ(ColourAt(before, textured), 0x00FF00u) << Hex(ColourAt(before, textured));
+
+    // The context goes with every buffer, texture and state on it. The frame drawn on the
+    // new one finds the loss when it presents and resets the device; the next is whole.
+    OffscreenLoseContext();
+    OffscreenFrame();
+    OffscreenFrame();
+    QImage after = OffscreenImage();
+    EXPECT_TRUE(IsRed(ColourAt(after, red))) << Hex(ColourAt(after, red));
+    EXPECT_EQ(ColourAt(after, textured), 0x00FF00u) << Hex(ColourAt(after, textured));
+    EXPECT_EQ(ColourAt(after, empty), Blue);
+    for (int y = 60; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7)
+            ASSERT_EQ(ColourAt(after, {x, y}), ColourAt(before, {x, y})) << x << "," << y;
+}
+
+// The application is made only when tests run: listing them (at build time) needs no display.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        UseViewSurfaceFormat();
+        static int argc = 1;
+        static char name[] = "mapforge_view_draw_tests";
+        static char *argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+        SetDialogBackend(&StderrDialogBackend);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication *app_ = nullptr;
+};
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    testing::AddGlobalTestEnvironment(new QtEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,118 @@
+#include "view_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "mapforge-view-XXXXXX").string();
+    char *made = mkdtemp(tmpl.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    Path = made;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(Path, ec);
+}
+
+void ScratchDir::Write(const std::string &name, const std::string &text) const {
+    fs::path p = fs::path(Path) / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+void ScratchDir::CopyFixture(const std::string &fixture, const std::string &name) const {
+    fs::path p = fs::path(Path) / name;
+    fs::create_directories(p.parent_path());
+    fs::copy_file(fs::path(VIEW_TEST_DATA_DIR) / fixture, p, fs::copy_options::overwrite_existing);
+}
+
+int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
+                  bool unset_display) {
+    std::string errfile = dir + "/.stderr";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            dup2(fd, 2);
+        if (unset_display) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("QT_QPA_PLATFORM");
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(MAPFORGE_BIN));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(MAPFORGE_BIN, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
+    std::string errfile = dir + "/.stderr";
+    ProcessResult r{-1, {}};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) {
+            r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ifstream in(errfile);
+    r.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+}
+
+ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
+                          int timeout_ms, bool unset_display) {
+    return WaitMapforge(StartMapforge(dir, args, unset_display), dir, timeout_ms);
+}
+
+QImage Render(const ScratchDir &dir, const std::vector<std::string> &args) {
+    std::vector<std::string> all = {"--render", dir / "out.png"};
+    all.insert(all.end(), args.begin(), args.end());
+    ProcessResult r = RunMapforge(dir.Path, all);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    QImage img(QString::fromStdString(dir / "out.png"));
+    EXPECT_FALSE(img.isNull()) << "no picture written; stderr:\n" << r.Err;
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+Pixel ProjectStart(float wx, float wy, float wz, float camx, float camy, float camz) {
+    const double t = std::tan(M_PI / 6), aspect = 4.0 / 3.0;
+    double d = wz - camz;
+    double nx = (wx - camx) / (d * t * aspect), ny = (wy - camy) / (d * t);
+    return {static_cast<int>(std::floor((nx + 1) / 2 * 640)),
+            static_cast<int>(std::floor((1 - ny) / 2 * 480))};
+}
+
+unsigned ColourAt(const QImage &img, Pixel p) {
+    return static_cast<unsigned>(img.pixel(p.X, p.Y)) & 0xFFFFFFu;
+}

@@ -1,0 +1,54 @@
+// Helpers for the view's tests: a scratch map folder, running the real mapforge in it, and
+// reading its pictures.
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with everything in it when
+// the object goes.
+struct ScratchDir {
+    std::string Path;
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    // Writes text to a file (relative to Path), making the folders it needs.
+    void Write(const std::string &name, const std::string &text) const;
+    // Copies a fixture of tests/view_data to a file (relative to Path).
+    void CopyFixture(const std::string &fixture, const std::string &name) const;
+    std::string operator/(const std::string &name) const { return Path + "/" + name; }
+};
+
+struct ProcessResult {
+    int ExitCode;      // -1 when it did not end in time (it is killed then)
+    std::string Err;   // standard error
+};
+
+// Starts the mapforge binary in folder dir (standard error to dir/.stderr); returns its pid.
+int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
+                  bool unset_display = false);
+// Waits at most timeout_ms for it to end (killing it then) and collects the result.
+ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms);
+
+// Runs the mapforge binary in folder dir with the given arguments, at most timeout_ms.
+// unset_display runs it without DISPLAY.
+ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
+                          int timeout_ms = 60000, bool unset_display = false);
+
+// Renders in dir with the given extra arguments and loads the picture; fails the test when
+// mapforge does not exit 0.
+QImage Render(const ScratchDir &dir, const std::vector<std::string> &args);
+
+// Where the start camera (0, 0, -200 looking along +z, no pitch or yaw) shows a world
+// point, in pixels of a 640 x 480 picture: 60 degrees of vertical field, aspect 4/3.
+struct Pixel {
+    int X, Y;
+};
+Pixel ProjectStart(float wx, float wy, float wz, float camx = 0, float camy = 0,
+                   float camz = -200);
+
+// The picture's colour at p as 0xRRGGBB.
+unsigned ColourAt(const QImage &img, Pixel p);
