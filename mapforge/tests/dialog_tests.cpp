@@ -32,7 +32,7 @@ const std::string RangeText = "範囲外の値が設定されています。";
 const std::string NotFoundText = "データが見つかりません。";
 
 class DialogTest : public MapTest {
-protected:
+  protected:
     void SetUp() override {
         MapTest::SetUp();
         const std::string dir = dir_.string();
@@ -95,7 +95,8 @@ protected:
 
 TEST_F(DialogTest, OpensOnAnEmptyMapWithZerosAndTheCellWidth) {
     Open();
-    for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP}) EXPECT_EQ(Text(id), "0") << id;
+    for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP})
+        EXPECT_EQ(Text(id), "0") << id;
     EXPECT_EQ(Text(IDC_LINE), "20");
     // The X field takes the focus with its text selected, so typing replaces the 0.
     EXPECT_EQ(dialog_->focusWidget(), Field(IDC_X));
@@ -112,8 +113,8 @@ TEST_F(DialogTest, OpeningShowsTheObjectNumberOfTheOriginCellButNeverItsMark) {
     } cases[] = {
         {{{0, 0, 0, 102}}, 20, "2", "20"},
         {{{1, 0, 0, 5}, {0, 0, 0, 1203}}, 35, "3", "35"},
-        {{{0, 0, 0, -1}}, 20, "-1", "20"},  // the truncating remainder keeps the sign
-        {{{0, 0, 1, 7}}, 1, "0", "1"},       // no cell at the origin itself
+        {{{0, 0, 0, -1}}, 20, "-1", "20"}, // the truncating remainder keeps the sign
+        {{{0, 0, 1, 7}}, 1, "0", "1"},     // no cell at the origin itself
     };
     for (const Case &c : cases) {
         FreshLists();
@@ -134,14 +135,14 @@ TEST_F(DialogTest, TemplateControlsTextsAndTabOrder) {
     Open();
     EXPECT_EQ(dialog_->windowTitle(), "Dialog");
     EXPECT_EQ(dialog_->parent(), nullptr);
-    EXPECT_EQ(dialog_->size(), QSize(600, 319));  // 343 x 182 dialog units at 7 x 14
+    EXPECT_EQ(dialog_->size(), QSize(600, 319)); // 343 x 182 dialog units at 7 x 14
     EXPECT_EQ(dialog_->font().family(), "IPAGothic");
     EXPECT_EQ(dialog_->font().pointSize(), 10);
 
     const struct {
         const char *name, *text;
-    } labels[] = {{"X", "X :"}, {"Y", "Y :"}, {"Z", "Z :"}, {"NO", "NO :"}, {"CP", "CP :"},
-                  {"LINE", "LINE :"}};
+    } labels[] = {{"X", "X :"},   {"Y", "Y :"},   {"Z", "Z :"},
+                  {"NO", "NO :"}, {"CP", "CP :"}, {"LINE", "LINE :"}};
     for (const auto &l : labels) {
         auto *label = dialog_->findChild<QLabel *>(QStringLiteral("IDC_STATIC_") + l.name);
         ASSERT_NE(label, nullptr) << l.name;
@@ -167,14 +168,15 @@ TEST_F(DialogTest, TemplateControlsTextsAndTabOrder) {
     EXPECT_EQ(dialog_->findChild<QListWidget *>("IDC_1009")->geometry(), QRect(263, 30, 170, 26));
 
     // Tab from the X field visits the controls in template order and comes back.
-    const char *order[] = {"IDC_1001", "IDC_1002", "IDC_1003", "IDC_1010", "IDC_1013",
-                           "IDC_1012", "IDC_1018", "IDC_1016", "IDC_1017", "IDC_1004",
-                           "IDC_2",    "IDC_1008", "IDC_1011", "IDC_1005_edit", "IDC_1009",
-                           "IDC_1001"};
+    const char *order[] = {"IDC_1001", "IDC_1002",      "IDC_1003", "IDC_1010",
+                           "IDC_1013", "IDC_1012",      "IDC_1018", "IDC_1016",
+                           "IDC_1017", "IDC_1004",      "IDC_2",    "IDC_1008",
+                           "IDC_1011", "IDC_1005_edit", "IDC_1009", "IDC_1001"};
     QWidget *w = Field(IDC_X);
     EXPECT_EQ(w->objectName().toStdString(), order[0]);
     for (std::size_t i = 1; i < std::size(order); ++i) {
-        do w = w->nextInFocusChain();
+        do
+            w = w->nextInFocusChain();
         while (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(dialog_));
         EXPECT_EQ(w->objectName().toStdString(), order[i]) << "tab stop " << i;
     }
@@ -191,7 +193,8 @@ TEST_F(DialogTest, ComboBoxListsThePlainFilesOfTheStartFolderAndAddCopiesTheFile
     ASSERT_NE(list, nullptr);
     ASSERT_NE(edit, nullptr);
     std::vector<std::string> names;
-    for (int i = 0; i < list->count(); ++i) names.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i)
+        names.push_back(list->item(i)->text().toStdString());
     EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dat"}));
     EXPECT_EQ(edit->text(), "");
 
@@ -214,9 +217,9 @@ TEST_F(DialogTest, TypingCoordinatesShowsTheAddressedCellsNumberAtOnce) {
         int field;
         const char *text, *no;
     } steps[] = {
-        {IDC_X, "5", "3"},   {IDC_X, "15", "7"}, {IDC_X, "6", "0"},
-        {IDC_X, "5", "3"},   {IDC_Y, "2", "0"},  {IDC_Z, "9", "44"},
-        {IDC_Z, "", "0"},    // an empty field reads as 0: (5, 2, 0) has no cell
+        {IDC_X, "5", "3"}, {IDC_X, "15", "7"}, {IDC_X, "6", "0"}, {IDC_X, "5", "3"},
+        {IDC_Y, "2", "0"}, {IDC_Z, "9", "44"}, {IDC_Z, "", "0"}, // an empty field reads as 0: (5,
+                                                                 // 2, 0) has no cell
     };
     for (const auto &s : steps) {
         Type(s.field, s.text);
@@ -238,14 +241,15 @@ TEST_F(DialogTest, ACoordinateOutOfRangeShowsTheRangeBoxAtTheKeystrokeThatMakesI
     const struct {
         int field;
         const char *keys;
-        int box_after;  // index of the keystroke after which the first box shows; -1 none
+        int box_after; // index of the keystroke after which the first box shows; -1 none
     } cases[] = {
-        {IDC_X, "199", -1}, {IDC_X, "200", 2}, {IDC_Y, "-", -1}, {IDC_Y, "-1", 1},
-        {IDC_Z, "2500", 2}, {IDC_Z, "x7", -1},
+        {IDC_X, "199", -1}, {IDC_X, "200", 2},  {IDC_Y, "-", -1},
+        {IDC_Y, "-1", 1},   {IDC_Z, "2500", 2}, {IDC_Z, "x7", -1},
     };
     for (const auto &c : cases) {
         // Start each case from the origin in all three fields.
-        for (int id : {IDC_X, IDC_Y, IDC_Z}) Field(id)->setText("0");
+        for (int id : {IDC_X, IDC_Y, IDC_Z})
+            Field(id)->setText("0");
         dialogs_->boxes.clear();
         QLineEdit *f = Field(c.field);
         f->setFocus();
@@ -270,19 +274,23 @@ TEST_F(DialogTest, ApplyCreatesChangesAndDeletesCellsWithoutRewritingFields) {
     Open();
     Place(3, 4, 5, 2, 1);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{3, 4, 5, 102}}));
-    Place(1, 0, 0, 0, 1);  // a mark without an object: code 100
+    Place(1, 0, 0, 0, 1); // a mark without an object: code 100
     EXPECT_EQ(Cells(), (std::vector<Cell>{{3, 4, 5, 102}, {1, 0, 0, 100}}));
     Place(3, 4, 5, 7, 0);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{3, 4, 5, 7}, {1, 0, 0, 100}}));
-    for (auto [id, text] : {std::pair{IDC_X, "3"}, {IDC_Y, "4"}, {IDC_Z, "5"}, {IDC_NO, "7"},
-                            {IDC_CP, "0"}, {IDC_LINE, "20"}})
+    for (auto [id, text] : {std::pair{IDC_X, "3"},
+                            {IDC_Y, "4"},
+                            {IDC_Z, "5"},
+                            {IDC_NO, "7"},
+                            {IDC_CP, "0"},
+                            {IDC_LINE, "20"}})
         EXPECT_EQ(Text(id), text) << id;
     EXPECT_TRUE(BoxTexts().empty());
 
     Place(3, 4, 5, 0, 0);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 0, 0, 100}}));
     EXPECT_TRUE(BoxTexts().empty());
-    Click(IDC_APPLY);  // nothing left at (3, 4, 5) to delete
+    Click(IDC_APPLY); // nothing left at (3, 4, 5) to delete
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{NotFoundText});
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 0, 0, 100}}));
     EXPECT_EQ(LineW, 20);
@@ -294,10 +302,15 @@ TEST_F(DialogTest, FieldsReadAtMost63CharactersByTheAtoiRule) {
         QString text;
         int x;
     } cases[] = {
-        {"12abc", 12},     {"+7", 7},    {"  9", 9},   {"abc", 0},
-        {"0x1F", 0},       {"  -0", 0},  {"008", 8},
-        {QString(62, ' ') + "6", 6},  // 63 characters: the digit is read
-        {QString(63, ' ') + "5", 0},  // 64 characters: the digit lies past the limit
+        {"12abc", 12},
+        {"+7", 7},
+        {"  9", 9},
+        {"abc", 0},
+        {"0x1F", 0},
+        {"  -0", 0},
+        {"008", 8},
+        {QString(62, ' ') + "6", 6}, // 63 characters: the digit is read
+        {QString(63, ' ') + "5", 0}, // 64 characters: the digit lies past the limit
     };
     for (const auto &c : cases) {
         FreshLists();
@@ -320,9 +333,9 @@ TEST_F(DialogTest, ApplyWithANewLineAsksAndRescalesOnYesOnly) {
         int line_w_after;
         std::vector<Cell> after;
     } cases[] = {
-        {IDYES, 20, "30", 30, {{3, 3, 2, 1}, {1, 1, 1, 2}}},  // 4 -> 3, 5 -> 3, 3 -> 2
+        {IDYES, 20, "30", 30, {{3, 3, 2, 1}, {1, 1, 1, 2}}}, // 4 -> 3, 5 -> 3, 3 -> 2
         {IDNO, 20, "30", 30, {{4, 5, 3, 1}, {1, 1, 1, 2}}},
-        {IDYES, 20, "40", 40, {{2, 3, 2, 1}, {1, 1, 1, 2}}},  // 3 -> 2 (exact half goes up)
+        {IDYES, 20, "40", 40, {{2, 3, 2, 1}, {1, 1, 1, 2}}}, // 3 -> 2 (exact half goes up)
         {IDYES, 20, "10abc", 10, {{8, 10, 6, 1}, {1, 1, 1, 2}}},
     };
     for (const auto &c : cases) {
@@ -404,13 +417,13 @@ TEST_F(DialogTest, RandomTwiceWithinOneSecondProposesTheSameValues) {
         if (std::time(nullptr) != t0) continue;
         done = true;
         EXPECT_EQ(first, second);
-        EXPECT_EQ(first, (std::vector<std::string>{std::to_string(want.no), std::to_string(want.x),
-                                                   std::to_string(want.y),
-                                                   std::to_string(want.z)}));
+        EXPECT_EQ(first,
+                  (std::vector<std::string>{std::to_string(want.no), std::to_string(want.x),
+                                            std::to_string(want.y), std::to_string(want.z)}));
     }
     ASSERT_TRUE(done) << "no two clicks within one second in 20 tries";
     EXPECT_EQ(Text(IDC_CP), "3");
-    EXPECT_EQ(Cells().size(), 1u);  // the map is not changed
+    EXPECT_EQ(Cells().size(), 1u); // the map is not changed
     EXPECT_TRUE(BoxTexts().empty());
 }
 
@@ -448,7 +461,7 @@ TEST_F(DialogTest, CancellingTheSaveDialogWritesNothing) {
 // Loading needs the mesh slots, and they need a device: an off-screen one, with fixture
 // meshes in the test folder's data/xfile/.
 class DialogLoadTest : public DialogTest {
-protected:
+  protected:
     void SetUp() override {
         DialogTest::SetUp();
         const std::filesystem::path xfile = dir_ / "data" / "xfile";
@@ -461,7 +474,8 @@ protected:
     }
     void TearDown() override {
         MakeDeviceCurrent();
-        for (XFILE &slot : Obj) ReleaseMesh(&slot);
+        for (XFILE &slot : Obj)
+            ReleaseMesh(&slot);
         DeviceRelease(lpD3DDevice);
         lpD3DDevice = nullptr;
         OffscreenClose();
@@ -482,7 +496,8 @@ TEST_F(DialogLoadTest, LoadReadsTheChosenFileShowsItsBoxesAndFillsTheSlots) {
     EXPECT_EQ(dialogs_->file_dialogs[0].title, "開く");
     EXPECT_EQ(dialogs_->file_dialogs[0].owner, static_cast<HWND>(dialog_));
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"MapData", "box.x", "none.x"}));
-    for (const RecordedBox &b : dialogs_->boxes) EXPECT_EQ(b.caption, "SUCCESS");
+    for (const RecordedBox &b : dialogs_->boxes)
+        EXPECT_EQ(b.caption, "SUCCESS");
     EXPECT_EQ(Cells(), (std::vector<Cell>{{2, 0, 0, 100}, {0, 0, 0, 101}}));
     EXPECT_EQ(XEntries(), (std::vector<XEntry>{{3, "none.x"}, {1, "box.x"}}));
     EXPECT_STREQ(FileName, "two.txt");
@@ -509,7 +524,7 @@ TEST_F(DialogLoadTest, EscapeInTheDialogLoadsInsteadOfClosing) {
     EXPECT_EQ(dialogs_->file_dialogs[0].title, "開く");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"MapData"});
     EXPECT_EQ(Cells(), (std::vector<Cell>{{4, 5, 6, 3}}));
-    EXPECT_NE(Obj[0].lpMesh, nullptr);  // slot 0 is always filled
+    EXPECT_NE(Obj[0].lpMesh, nullptr); // slot 0 is always filled
     EXPECT_TRUE(dialog_->isVisible());
 }
 
@@ -529,7 +544,7 @@ TEST_F(DialogLoadTest, CancellingTheOpenDialogKeepsTheMapInMemory) {
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{"読み込みエラー"});
         EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 2}}));
         EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
-        EXPECT_EQ(Obj[0].lpMesh, nullptr);  // no slot was (re)loaded
+        EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded
         EXPECT_TRUE(dialog_->isVisible());
     }
 }
@@ -555,7 +570,7 @@ TEST_F(DialogTest, OtherCommandsDoNothing) {
     SetCells({{0, 0, 0, 4}});
     Open();
     Type(IDC_X, "0");
-    const std::vector<std::string> before = {Text(IDC_X), Text(IDC_Y),  Text(IDC_Z),
+    const std::vector<std::string> before = {Text(IDC_X),  Text(IDC_Y),  Text(IDC_Z),
                                              Text(IDC_NO), Text(IDC_CP), Text(IDC_LINE)};
     Click(IDC_REMOVE);
     for (int id : {IDOK, IDC_FILES, IDC_LIST, IDC_REMOVE, 4242})
@@ -567,7 +582,7 @@ TEST_F(DialogTest, OtherCommandsDoNothing) {
     EXPECT_EQ(DialogFunc(dialog_, WM_COMMAND, MAKEWPARAM(IDC_X, EN_CHANGE), 0), FALSE);
     EXPECT_EQ(Text(IDC_NO), "4");
     EXPECT_EQ(DialogFunc(dialog_, 0x0200, 0, 0), FALSE);
-    const std::vector<std::string> after = {Text(IDC_X), Text(IDC_Y),  Text(IDC_Z),
+    const std::vector<std::string> after = {Text(IDC_X),  Text(IDC_Y),  Text(IDC_Z),
                                             Text(IDC_NO), Text(IDC_CP), Text(IDC_LINE)};
     EXPECT_EQ(before, after);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{0, 0, 0, 4}}));
@@ -586,9 +601,9 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
             if (alt_f4)
                 QTest::keyClick(modal, Qt::Key_F4, Qt::AltModifier);
             else
-                modal->close();  // what the window system's close box asks for
+                modal->close(); // what the window system's close box asks for
         });
-        OpenMapDialog(nullptr);  // returns only once the dialog has ended
+        OpenMapDialog(nullptr); // returns only once the dialog has ended
         EXPECT_TRUE(was_modal) << alt_f4;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
@@ -599,7 +614,7 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
 
 // The application is made only when tests run: listing them needs no display.
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         static int argc = 1;
         static char name[] = "mapforge_dialog_tests";
@@ -611,7 +626,7 @@ public:
         app_ = nullptr;
     }
 
-private:
+  private:
     QApplication *app_ = nullptr;
 };
 
