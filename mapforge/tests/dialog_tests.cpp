@@ -607,6 +607,16 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
         EXPECT_TRUE(was_modal) << alt_f4;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+    // WM_CLOSE and WM_DESTROY both end the dialog and are the only messages answered TRUE
+    // besides WM_INITDIALOG.
+    for (UINT message : {WM_CLOSE, WM_DESTROY}) {
+        Open();
+        EXPECT_EQ(DialogFunc(dialog_, message, 0, 0), TRUE);
+        EXPECT_FALSE(dialog_->isVisible());
+        EXPECT_EQ(dialog_->result(), 0);
+        delete dialog_;
+        dialog_ = nullptr;
+    }
     EXPECT_TRUE(BoxTexts().empty());
 }
 
