@@ -53,6 +53,8 @@ static void ClientStartup() {
     NetCleanup();
     ProcessExit(1);
   }
+  // With port 0 the system picked one; ClientAddr tells which.
+  if (NetConfig.client_port == 0) SockLocalAddr(ClientSock, &ClientAddr);
   LockEnter(ClientLock);
   std::memset(&ServerAddr, 0, sizeof ServerAddr);
   ServerAddr.sin_family = SockFamilyInet();

@@ -59,6 +59,7 @@ int SockLastError();  // the error number of the last failed socket call on this
 Socket UdpOpen();
 int SockBind(Socket s, const SockAddr* addr);  // 0 on success
 int SockBroadcastEnable(Socket s);             // 0 on success
+int SockLocalAddr(Socket s, SockAddr* addr);   // the address it is bound to; 0 on success
 void SockClose(Socket s);                      // shuts both directions down, then closes
 // Waits up to timeout_ms (negative: forever) for one datagram. Returns its length; -1 when
 // the receive failed, a datagram longer than len included (it is consumed and lost); -2 when

@@ -109,6 +109,18 @@ int SockBroadcastEnable(Socket s) {
   return 0;
 }
 
+int SockLocalAddr(Socket s, SockAddr* addr) {
+  sockaddr_in sa;
+  memset(&sa, 0, sizeof sa);
+  socklen_t sl = sizeof sa;
+  if (getsockname(static_cast<int>(s), reinterpret_cast<sockaddr*>(&sa), &sl) != 0) {
+    LastError = errno;
+    return -1;
+  }
+  FromSys(sa, addr);
+  return 0;
+}
+
 void SockClose(Socket s) {
   if (s == NO_SOCKET) return;
   shutdown(static_cast<int>(s), SHUT_RDWR);

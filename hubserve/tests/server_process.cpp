@@ -49,10 +49,11 @@ ServerProcess::~ServerProcess() {
   }
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
+  if (in_fd >= 0) close(in_fd);
   if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 
-bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait_ready) {
+bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait_ready, bool pipe_stdin) {
   char tmpl[] = "/tmp/hubserve-test-XXXXXX";
   dir = mkdtemp(tmpl);
   log = dir + "/log.txt";
@@ -76,14 +77,19 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     }
     out_fd = master;
   } else {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return false;
+    int out[2], err[2], in[2];
+    if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) return false;
     pid = fork();
     if (pid == 0) {
       dup2(out[1], 1);
       dup2(err[1], 2);
-      int devnull = open("/dev/null", O_RDONLY);
-      dup2(devnull, 0);
+      if (pipe_stdin) {
+        dup2(in[0], 0);
+      } else {
+        int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+      }
+      close(in[1]);
       close(out[0]);
       close(err[0]);
       if (chdir(dir.c_str()) != 0) _exit(127);
@@ -92,6 +98,11 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     }
     close(out[1]);
     close(err[1]);
+    close(in[0]);
+    if (pipe_stdin)
+      in_fd = in[1];
+    else
+      close(in[1]);
     out_fd = out[0];
     err_fd = err[0];
   }
@@ -165,8 +176,13 @@ int ServerProcess::WaitExit(int timeout_ms) {
 
 void ServerProcess::Signal(int sig) { kill(pid, sig); }
 
+void ServerProcess::CloseInput() {
+  if (in_fd >= 0) close(in_fd);
+  in_fd = -1;
+}
+
 void ServerProcess::Type(const std::string& bytes) {
-  ssize_t n = write(out_fd, bytes.data(), bytes.size());
+  ssize_t n = write(pty ? out_fd : in_fd, bytes.data(), bytes.size());
   (void)n;
 }
 

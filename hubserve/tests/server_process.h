@@ -12,6 +12,7 @@ struct ServerProcess {
   int pid = -1;
   int out_fd = -1;        // the pipe of stdout, or the pty master
   int err_fd = -1;        // the pipe of stderr (not with a pty)
+  int in_fd = -1;         // the pipe of stdin (pipe_stdin)
   bool pty = false;
   uint16_t port = 0;
   std::string dir;        // temporary folder, removed by the destructor
@@ -23,7 +24,9 @@ struct ServerProcess {
   ~ServerProcess();
   // Starts hubserve with args, or with --bind 127.0.0.1 --port <free> --log <dir>/log.txt
   // when args is empty, and waits for TimeOutProgramSetup. false if it did not come.
-  bool Start(std::vector<std::string> args = {}, bool use_pty = false, bool wait_ready = true);
+  bool Start(std::vector<std::string> args = {}, bool use_pty = false, bool wait_ready = true,
+             bool pipe_stdin = false);
+  void CloseInput();  // end of standard input (pipe_stdin)
   // Reads until a line matching the regex has been seen (index >= from), or timeout_ms.
   // Returns its index, or -1.
   int WaitLine(const std::string& regex, int timeout_ms, size_t from = 0);
@@ -32,7 +35,7 @@ struct ServerProcess {
   // Waits up to timeout_ms for the process to end; returns its exit status or -1.
   int WaitExit(int timeout_ms);
   void Signal(int sig);
-  void Type(const std::string& bytes);  // writes to the pty master
+  void Type(const std::string& bytes);  // writes to the pty master or the stdin pipe
   std::string ErrText();                // all of stderr (after exit)
   int CountLines(const std::string& regex);
 };

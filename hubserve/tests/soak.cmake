@@ -11,3 +11,13 @@ add_test(NAME hub.soak.EightClientsAtSixtyHertzWithChurn
 math(EXPR hub_soak_timeout "${HUB_SOAK_SECONDS} + 120")
 set_tests_properties(hub.soak.EightClientsAtSixtyHertzWithChurn PROPERTIES
                      LABELS soak TIMEOUT ${hub_soak_timeout})
+
+# Faults, with the real hubserve on loopback: a client that vanishes, the log file made
+# unwritable while the server runs, and the chat with a full set, resets, a member that
+# never reads, and random bytes.
+add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp server_process.cpp)
+target_link_libraries(hub_fault_tests PRIVATE hub_core GTest::gtest_main util project_warnings)
+target_compile_definitions(hub_fault_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
+add_dependencies(hub_fault_tests hubserve)
+gtest_discover_tests(hub_fault_tests TEST_PREFIX "hub.fault." DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 180 LABELS fault)

@@ -1,0 +1,227 @@
+// Faults around the chat server (hubserve chat-server on 127.0.0.1): a full set and one
+// connection more, members that reset their connection, a member that never reads, and
+// random bytes. Each time the members that behave must go on getting every text.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server_process.h"
+
+namespace {
+
+constexpr int GREETING_LEN = 38;
+
+long long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint16_t FreeTcpPort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(0x7f000001);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t l = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct Member {
+  int fd = -1;
+  ~Member() {
+    if (fd >= 0) close(fd);
+  }
+  // Reads until `want` bytes came, the peer closed, or timeout_ms passed.
+  std::string Read(size_t want, int timeout_ms, bool* closed = nullptr) {
+    std::string got;
+    long long end = NowMs() + timeout_ms;
+    if (closed) *closed = false;
+    while (got.size() < want) {
+      long long left = end - NowMs();
+      if (left <= 0) break;
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, std::min(sizeof buf, want - got.size()), 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        break;
+      }
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  void Send(const std::string& s) const {
+    ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), static_cast<ssize_t>(s.size()));
+  }
+};
+
+class ChatFault : public ::testing::Test {
+ protected:
+  ServerProcess server;
+  uint16_t port = 0;
+
+  void SetUp() override {
+    port = FreeTcpPort();
+    ASSERT_TRUE(server.Start({"chat-server", "--bind", "127.0.0.1", "--port", std::to_string(port)},
+                             false, false));
+    // The chat server prints nothing when it is ready: wait until it takes a connection.
+    long long end = NowMs() + 5000;
+    for (;;) {
+      Member probe;
+      if (Connect(&probe, 0)) {
+        probe.Read(GREETING_LEN, 2000);
+        break;
+      }
+      ASSERT_LT(NowMs(), end) << "the chat server did not come up";
+      SleepMs(50);
+    }
+  }
+
+  bool Connect(Member* m, int rcvbuf) {
+    m->fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (rcvbuf > 0) setsockopt(m->fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(0x7f000001);
+    return connect(m->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+
+  // A member that has joined: connected and greeted.
+  void Join(Member* m, int rcvbuf = 0) {
+    ASSERT_TRUE(Connect(m, rcvbuf));
+    ASSERT_EQ(m->Read(GREETING_LEN, 3000).size(), static_cast<size_t>(GREETING_LEN));
+  }
+
+  // A text from `from` reaches every member listed, whole.
+  void ExpectRelayed(const Member& from, const std::vector<Member*>& to, const std::string& text) {
+    from.Send(text);
+    for (size_t i = 0; i < to.size(); i++)
+      EXPECT_EQ(to[i]->Read(text.size(), 3000), text) << "member " << i;
+  }
+
+  void TearDown() override {
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitExit(5000), 1);  // the chat server always ends with status 1
+  }
+};
+
+TEST_F(ChatFault, SixtyThreeMembersAndOneMore) {
+  std::vector<Member> members(63);
+  std::vector<Member*> all;
+  for (Member& m : members) {
+    Join(&m);
+    all.push_back(&m);
+  }
+  // The set is full: the 64th connection is greeted and closed instead of left unheard.
+  Member extra;
+  ASSERT_TRUE(Connect(&extra, 0));
+  bool closed = false;
+  EXPECT_EQ(extra.Read(GREETING_LEN + 1, 3000, &closed).size(), static_cast<size_t>(GREETING_LEN));
+  EXPECT_TRUE(closed) << "a connection the full set cannot hold was left open";
+  ExpectRelayed(members[0], all, "all sixty-three");
+  ExpectRelayed(members[62], all, "the last one too");
+  // A member leaving makes room again.
+  members[10].Send("bye");
+  for (Member* m : all) EXPECT_EQ(m->Read(3, 3000), "bye");
+  Member late;
+  Join(&late);
+  all.erase(all.begin() + 10);
+  all.push_back(&late);
+  ExpectRelayed(late, all, "room again");
+}
+
+TEST_F(ChatFault, MembersThatResetTheirConnection) {
+  Member a, b, c, d;
+  Join(&a);
+  Join(&b);
+  Join(&c);
+  Join(&d);
+  // b and d vanish with a reset (linger 0) instead of an orderly close.
+  for (Member* m : {&b, &d}) {
+    linger l = {1, 0};
+    setsockopt(m->fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    close(m->fd);
+    m->fd = -1;
+  }
+  ExpectRelayed(a, {&a, &c}, "after the resets");
+  ExpectRelayed(c, {&a, &c}, "and back");
+  // A reset that comes while the server is sending to the member.
+  Member e;
+  Join(&e);
+  a.Send("to e as well");
+  linger l = {1, 0};
+  setsockopt(e.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  close(e.fd);
+  e.fd = -1;
+  EXPECT_EQ(a.Read(12, 3000), "to e as well");
+  EXPECT_EQ(c.Read(12, 3000), "to e as well");
+  ExpectRelayed(c, {&a, &c}, "still here");
+}
+
+TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
+  Member talker, listener, sleeper;
+  Join(&talker);
+  Join(&listener);
+  Join(&sleeper, 4096);  // reads nothing from here on
+  // Far more than the sleeper's buffers hold, sent in steps the others read as they come.
+  const std::string text(1000, 'x');
+  long long start = NowMs();
+  for (int i = 0; i < 2000; i++) {
+    talker.Send(text);
+    ASSERT_EQ(talker.Read(text.size(), 3000), text) << "text " << i;
+    ASSERT_EQ(listener.Read(text.size(), 3000), text) << "text " << i;
+  }
+  // Bounded: a stalled server would have failed a 3-second read above long before this.
+  EXPECT_LT(NowMs() - start, 120000);
+  // The sleeper was dropped once its buffers filled: draining it ends in a close.
+  bool closed = false;
+  size_t total = 0;
+  for (int k = 0; k < 4000 && !closed; k++) total += sleeper.Read(1 << 16, 2000, &closed).size();
+  EXPECT_TRUE(closed) << "the member that never read is still in the set";
+  EXPECT_LT(total, 2000u * text.size());
+}
+
+TEST_F(ChatFault, RandomBytes) {
+  Member a, b, c;
+  Join(&a);
+  Join(&b);
+  Join(&c);
+  std::mt19937 rng(20061);
+  // Random bytes without a NUL (nor a leading "bye"): relayed whole, in order, whatever the
+  // receives cut them into.
+  std::string sent;
+  for (int i = 0; i < 50; i++) {
+    std::string chunk(1 + rng() % 900, '\0');
+    for (char& ch : chunk) ch = static_cast<char>(1 + rng() % 255);
+    if (chunk[0] == 'b') chunk[0] = 'B';
+    sent += chunk;
+    a.Send(chunk);
+    SleepMs(2);
+  }
+  for (Member* m : {&a, &b, &c}) EXPECT_EQ(m->Read(sent.size(), 5000), sent);
+  // Random bytes with NULs, any length: whatever gets relayed, the server stays up and the
+  // members stay in.
+  for (int i = 0; i < 50; i++) {
+    std::string chunk(1 + rng() % 2000, '\0');
+    for (char& ch : chunk) ch = static_cast<char>(rng());
+    if (chunk.compare(0, 3, "bye") == 0) chunk[0] = 'B';
+    b.Send(chunk);
+  }
+  SleepMs(300);
+  for (Member* m : {&a, &b, &c}) m->Read(1 << 20, 300);
+  ExpectRelayed(c, {&a, &b, &c}, "after the noise");
+}
+
+}  // namespace
