@@ -66,6 +66,30 @@ TEST(ViewLoader, KeepsTheFilesMaterialsAndTextureNames) {
     MeshFileFree(&m);
 }
 
+TEST(ViewLoader, ReadsTheBinaryAndCompressedFormsAlike) {
+    // The same square, written by view_data/make_packed_x.py in three encodings.
+    const float corners[6][3] = {{-6, -5, 0}, {-6, 5, 0}, {6, 5, 0},
+                                 {-6, -5, 0}, {6, 5, 0},  {6, -5, 0}};
+    for (const char *file : {"red_bin.x", "red_tzip.x", "red_bzip.x"}) {
+        SCOPED_TRACE(file);
+        MeshFile m;
+        ASSERT_TRUE(MeshFileRead(Fixture(file).c_str(), &m));
+        ASSERT_EQ(m.NumMaterials, 1u);
+        ASSERT_EQ(m.Subsets[0].IndexCount, 6u);
+        for (unsigned k = 0; k < 6; k++) {
+            const MeshVertex &v = m.Vertices[m.Indices[k]];
+            EXPECT_FLOAT_EQ(v.x, corners[k][0]);
+            EXPECT_FLOAT_EQ(v.y, corners[k][1]);
+            EXPECT_FLOAT_EQ(v.z, corners[k][2]);
+            EXPECT_FLOAT_EQ(v.nz, -1);
+        }
+        ExpectColour(m.Materials[0].MatD3D.Diffuse, 1, 0, 0, 1);
+        ASSERT_NE(m.Materials[0].pTextureFilename, nullptr);
+        EXPECT_STREQ(m.Materials[0].pTextureFilename, "packed\\Red.bmp");
+        MeshFileFree(&m);
+    }
+}
+
 TEST(ViewLoader, AMeshWithoutMaterialsGetsOneSubset) {
     MeshFile m;
     ASSERT_TRUE(MeshFileRead(Fixture("no_material.x").c_str(), &m));
