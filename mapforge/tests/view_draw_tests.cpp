@@ -2,7 +2,9 @@
 // test can reach into the editor's state: the cell width, and a context that is lost.
 #include "map/map_list.h"
 #include "platform/render_state.h"
+#include "platform/keys_state.h"
 #include "view/camera.h"
+#include "view/command_line.h"
 #include "view/render_offscreen.h"
 #include "view/shell.h"
 #include "view_process.h"
@@ -10,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -115,6 +121,107 @@ TEST(ViewDraw, AFrameAfterALostContextRecovers) {
     for (int y = 60; y < 480; y += 7)
         for (int x = 0; x < 640; x += 7)
             ASSERT_EQ(ColourAt(after, {x, y}), ColourAt(before, {x, y})) << x << "," << y;
+}
+
+namespace {
+
+// Runs the event loop until done() holds or ms have passed; returns done().
+template <class F> bool SpinUntil(F done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void Spin(int ms) {
+    SpinUntil([] { return false; }, ms);
+}
+
+// The window opened in a scratch folder (with vol.txt loaded), closed on exit.
+class WindowEditor {
+public:
+    explicit WindowEditor(const ScratchDir &dir) {
+        old_ = getcwd(nullptr, 0);
+        EXPECT_EQ(chdir(dir.Path.c_str()), 0);
+        CommandLine cl = {};
+        cl.Map = "vol.txt";
+        ok_ = WindowOpen(&cl);
+    }
+    ~WindowEditor() {
+        ClearKeyStates();
+        if (ok_)
+            WindowClose();
+        if (old_ && chdir(old_) != 0)
+            ADD_FAILURE() << "cannot go back to " << old_;
+        free(old_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    char *old_ = nullptr;
+};
+
+// Runs QApplication::exec() with the given action queued; 99 if nothing ends it in 10 s.
+template <class F> int ExecWith(F action) {
+    QTimer::singleShot(0, action);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(10000);
+    return QApplication::exec();
+}
+
+void SendKey(QEvent::Type type, int key, bool autorepeat = false) {
+    QKeyEvent e(type, key, Qt::NoModifier, QString(), autorepeat);
+    QCoreApplication::sendEvent(MainWindow(), &e);
+}
+
+}  // namespace
+
+TEST(ViewDraw, TheWindowDrawsWhileIdleButNotWhileAModalWindowIsOpen) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "000 000 000 001 ");
+    WindowEditor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+    CameraPos = {0, 0, -200};
+    // S held: every frame drawn moves the camera 5 units forward.
+    SetKeyState('S', true);
+    ASSERT_TRUE(SpinUntil([] { return CameraPos.z >= -180; }, 10000)) << "no frames drawn";
+
+    QMessageBox box(QMessageBox::Information, "SUCCESS", "modal");
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(SpinUntil([&] { return QApplication::activeModalWidget() == &box; }, 5000));
+    float frozen = CameraPos.z;
+    Spin(600);
+    EXPECT_EQ(CameraPos.z, frozen) << "frames were drawn under a modal window";
+
+    box.close();
+    EXPECT_TRUE(SpinUntil([&] { return CameraPos.z >= frozen + 20; }, 10000))
+        << "frames did not resume after the modal window closed";
+    SetKeyState('S', false);
+}
+
+TEST(ViewDraw, TheWindowsKeysFeedTheKeyTableAndEscapeOrTheCloseBoxQuitWith0) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "");
+    WindowEditor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+
+    SendKey(QEvent::KeyPress, Qt::Key_S);
+    EXPECT_NE(GetAsyncKeyState('S') & 0x8000, 0);
+    SendKey(QEvent::KeyRelease, Qt::Key_S, true);  // auto-repeat: the key is still held
+    EXPECT_NE(GetAsyncKeyState('S') & 0x8000, 0);
+    SendKey(QEvent::KeyRelease, Qt::Key_S);
+    EXPECT_EQ(GetAsyncKeyState('S') & 0x8000, 0);
+    SendKey(QEvent::KeyPress, Qt::Key_Left);
+    EXPECT_NE(GetAsyncKeyState(VK_LEFT) & 0x8000, 0);
+    SendKey(QEvent::KeyRelease, Qt::Key_Left);
+
+    EXPECT_EQ(ExecWith([] { SendKey(QEvent::KeyPress, Qt::Key_Escape); }), 0);
+    EXPECT_EQ(ExecWith([] { MainWindow()->close(); }), 0);
 }
 
 // The application is made only when tests run: listing them (at build time) needs no display.

@@ -34,5 +34,15 @@ bool LoadMapFile(const char *name);
 // before the QApplication is made.
 void UseViewSurfaceFormat();
 
+// The window's start-up (window, device, settings, Target, empty map, and the command
+// line's map and camera) and its shutdown, either side of the event loop. WindowOpen is
+// false when start-up failed; its box has been shown then.
+struct CommandLine;
+bool WindowOpen(const CommandLine *cl);
+void WindowClose();
+// The main window while it exists (a QWidget), else null.
+class QWidget;
+QWidget *MainWindow();
+
 // The program: command line, window or off-screen rendering.
 int WinMain(int argc, char **argv);

@@ -27,8 +27,8 @@ static bool HaveDisplay() {
     return false;
 }
 
-static int RunWindow(const CommandLine *cl) {
-    SetDialogBackend(QtDialogBackend());
+// Start-up of the window, up to the idle loop. False when it has failed and shown its box.
+bool WindowOpen(const CommandLine *cl) {
     Window = new ViewWindow;
     Window->setWindowTitle(QStringLiteral("Direct X"));
     Window->resize(640, 480);  // the client area; the frame comes on top of it
@@ -38,7 +38,8 @@ static int RunWindow(const CommandLine *cl) {
     if (!OpenGLAvailable()) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
         delete Window;
-        return 0;
+        Window = nullptr;
+        return false;
     }
     adapter = 0;
     param = D3DPRESENT_PARAMETERS{};
@@ -55,7 +56,8 @@ static int RunWindow(const CommandLine *cl) {
         MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
                     "ERROR", MB_ICONERROR);
         delete Window;
-        return 0;
+        Window = nullptr;
+        return false;
     }
     MakeDeviceCurrent = MakeWindowCurrent;
     qreal dpr = Window->devicePixelRatioF();
@@ -70,15 +72,26 @@ static int RunWindow(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
+    return true;
+}
 
-    int code = QApplication::exec();
-
+void WindowClose() {
     Window->makeCurrent();
     ShutDown();
     MakeDeviceCurrent = nullptr;
     Window->doneCurrent();
     delete Window;
     Window = nullptr;
+}
+
+QWidget *MainWindow() { return Window; }
+
+static int RunWindow(const CommandLine *cl) {
+    SetDialogBackend(QtDialogBackend());
+    if (!WindowOpen(cl))
+        return 0;
+    int code = QApplication::exec();
+    WindowClose();
     return code;
 }
 
