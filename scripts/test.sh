@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 build_dir=${BUILD_DIR:-$here/build}
 cd "$build_dir"
-run=(ctest --output-on-failure -j "$(nproc)" "$@")
+run=(ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@")
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}"
 fi
