@@ -175,22 +175,30 @@ TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
   Join(&talker);
   Join(&listener);
   Join(&sleeper, 4096);  // reads nothing from here on
-  // Far more than the sleeper's buffers hold, sent in steps the others read as they come.
-  const std::string text(1000, 'x');
+  // Twice what the kernel lets the server buffer for one peer (4 MB at most here), in steps
+  // that the two others read as they come.
+  const std::string step(32000, 'x');
+  const int steps = 8 * 1024 * 1024 / static_cast<int>(step.size());
   long long start = NowMs();
-  for (int i = 0; i < 2000; i++) {
-    talker.Send(text);
-    ASSERT_EQ(talker.Read(text.size(), 3000), text) << "text " << i;
-    ASSERT_EQ(listener.Read(text.size(), 3000), text) << "text " << i;
+  for (int i = 0; i < steps; i++) {
+    talker.Send(step);
+    ASSERT_EQ(talker.Read(step.size(), 3000), step) << "step " << i;
+    ASSERT_EQ(listener.Read(step.size(), 3000), step) << "step " << i;
   }
   // Bounded: a stalled server would have failed a 3-second read above long before this.
   EXPECT_LT(NowMs() - start, 120000);
-  // The sleeper was dropped once its buffers filled: draining it ends in a close.
+  // The sleeper was dropped once the server could not hand it more: draining it ends in a
+  // close, short of everything that was relayed.
   bool closed = false;
   size_t total = 0;
-  for (int k = 0; k < 4000 && !closed; k++) total += sleeper.Read(1 << 16, 2000, &closed).size();
+  for (;;) {
+    size_t n = sleeper.Read(1 << 16, 2000, &closed).size();
+    total += n;
+    if (closed || n == 0) break;
+  }
   EXPECT_TRUE(closed) << "the member that never read is still in the set";
-  EXPECT_LT(total, 2000u * text.size());
+  EXPECT_LT(total, static_cast<size_t>(steps) * step.size());
+  ExpectRelayed(listener, {&talker, &listener}, "still going");
 }
 
 TEST_F(ChatFault, RandomBytes) {
