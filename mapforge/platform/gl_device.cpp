@@ -11,6 +11,11 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace {
 
 constexpr unsigned MaxLights = 8;
@@ -324,9 +329,28 @@ static bool BindContext(GLDevice *dev) {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its DRI driver (and the libraries it pulled in) when the display closes, before
+// the leak check at exit; what they never freed is then reported from an unnamed module that
+// no suppression can match. Sanitizer builds keep every driver mapped to the end.
+static int PinDriver(struct dl_phdr_info *info, size_t, void *) {
+    if (info->dlpi_name && std::strstr(info->dlpi_name, "/dri/"))
+        dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+#endif
+
+static void PinGraphicsDrivers() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(PinDriver, nullptr);
+#endif
+}
+
 bool OpenGLAvailable() {
     QOpenGLContext probe;
-    return probe.create();
+    bool ok = probe.create();
+    PinGraphicsDrivers();
+    return ok;
 }
 
 GLDevice *CreateDevice(const D3DPRESENT_PARAMETERS *param) {

@@ -26,15 +26,15 @@ bool WaitForWindow(int pid, const std::string &title) {
     return std::system(cmd.c_str()) == 0;
 }
 
-// Sends key to the visible window of process pid titled title, again every half second
-// until that window is gone or, with the main window, the process has ended; at most 30
-// seconds. Only pid's windows are looked at: other tests may share the display.
+// Sends key straight to process pid's visible window titled title (no focus needed, as
+// windows of tests running beside this one may take it), again every half second until that
+// window is gone or, with the main window, the process has ended; at most 30 seconds. Only pid's windows are looked at: other tests may share the display.
 int PressUntilGone(int pid, const std::string &title, const std::string &key) {
     std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                        " --name '^" + title + "$'";
     std::string cmd = "for n in $(seq 60); do w=$(" + find + " | head -1); "
                       "[ -z \"$w\" ] && exit 0; "
-                      "xdotool windowfocus --sync $w key " + key + " 2>/dev/null; sleep 0.5; "
+                      "xdotool key --window $w " + key + " 2>/dev/null; sleep 0.5; "
                       "done; exit 1";
     return std::system(("timeout 40 bash -c '" + Escape(cmd) + "'").c_str());
 }
