@@ -28,7 +28,7 @@ bool WaitForWindow(int pid, const std::string &title) {
 
 // Sends key straight to process pid's visible window titled title (no focus needed, as
 // windows of tests running beside this one may take it), again every half second until that
-// window is gone or, with the main window, the process has ended; at most 30 seconds. Only pid's windows are looked at: other tests may share the display.
+// window is gone or, with the main window, the process has ended; at most 30 seconds.
 int PressUntilGone(int pid, const std::string &title, const std::string &key) {
     std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
                        " --name '^" + title + "$'";
