@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$here/build}
 cd "$here/examples"
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$build_dir/mapforge/mapforge" "$@"
+  exec "$build_dir/mapforge/mapforge" --map vol.txt "$@"
 fi
 echo "run: no X display; drawing the sample map to $build_dir/sample.png instead of opening a window"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
