@@ -27,6 +27,16 @@ namespace {
 
 constexpr unsigned Blue = 0x0000FF;
 
+// Lighting runs in floating point: allow a step or two per channel.
+bool Near(unsigned got, unsigned want) {
+    for (int shift : {0, 8, 16}) {
+        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (a - b > 3 || b - a > 3)
+            return false;
+    }
+    return true;
+}
+
 bool IsRed(unsigned c) { return ((c >> 16) & 0xFF) > 250 && ((c >> 8) & 0xFF) < 5 && (c & 0xFF) < 5; }
 
 std::string Hex(unsigned c) {
@@ -107,7 +117,7 @@ TEST(ViewDraw, AFrameAfterALostContextRecovers) {
     OffscreenFrame();
     QImage before = OffscreenImage();
     ASSERT_TRUE(IsRed(ColourAt(before, red))) << Hex(ColourAt(before, red));
-    ASSERT_EQ(ColourAt(before, textured), 0x00FF00u) << Hex(ColourAt(before, textured));
+    ASSERT_TRUE(Near(ColourAt(before, textured), 0x00FF00)) << Hex(ColourAt(before, textured));
 
     // The context goes with every buffer, texture and state on it. The frame drawn on the
     // new one finds the loss when it presents and resets the device; the next is whole.
@@ -116,11 +126,46 @@ TEST(ViewDraw, AFrameAfterALostContextRecovers) {
     OffscreenFrame();
     QImage after = OffscreenImage();
     EXPECT_TRUE(IsRed(ColourAt(after, red))) << Hex(ColourAt(after, red));
-    EXPECT_EQ(ColourAt(after, textured), 0x00FF00u) << Hex(ColourAt(after, textured));
+    EXPECT_TRUE(Near(ColourAt(after, textured), 0x00FF00)) << Hex(ColourAt(after, textured));
     EXPECT_EQ(ColourAt(after, empty), Blue);
     for (int y = 60; y < 480; y += 7)
         for (int x = 0; x < 640; x += 7)
             ASSERT_EQ(ColourAt(after, {x, y}), ColourAt(before, {x, y})) << x << "," << y;
+}
+
+TEST(ViewDraw, ALaterMapReloadsTheSlotsItNamesAndLeavesTheOthers) {
+    ScratchDir dir;
+    dir.CopyFixture("red.x", "data/xfile/red.x");
+    dir.CopyFixture("green.x", "data/xfile/green.x");
+    dir.CopyFixture("yellow.x", "data/xfile/yellow.x");
+    dir.CopyFixture("mark.x", "data/xfile/check.x");
+    // Cells with NO 1 at x = -2 and NO 2 at x = 2, both with a check-point mark.
+    const char *cells = " ChipData -02 000 000 101 002 000 000 102 -999-999-999-01";
+    dir.Write("a.txt", std::string("XFileName 1 red.x 2 green.x") + cells);
+    dir.Write("b.txt", std::string("XFileName 1 yellow.x") + cells);
+    dir.Write("vol.txt", "XFileName ChipData -999-999-999-01");
+    Editor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+    const Pixel one = ProjectStart(-40, 0, 0), two = ProjectStart(40, 0, 0);
+    const Pixel mark = ProjectStart(-40, 11, 0);
+
+    struct Step {
+        const char *map;
+        unsigned one, two;
+    } steps[] = {
+        {"a.txt", 0xFF0000, 0x00FF00},
+        {"b.txt", 0xFFFF00, 0x00FF00},  // slot 2 keeps a.txt's mesh
+        {"a.txt", 0xFF0000, 0x00FF00},  // loading the same slots again replaces them
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.map);
+        ASSERT_TRUE(LoadMapFile(st.map));
+        OffscreenFrame();
+        QImage img = OffscreenImage();
+        EXPECT_TRUE(Near(ColourAt(img, one), st.one)) << Hex(ColourAt(img, one));
+        EXPECT_TRUE(Near(ColourAt(img, two), st.two)) << Hex(ColourAt(img, two));
+        EXPECT_TRUE(Near(ColourAt(img, mark), 0x00FFFF)) << Hex(ColourAt(img, mark));
+    }
 }
 
 namespace {
