@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# The relay against its baselines, in one run: hubserve (the real binary), the batched
+# reflector (recvmmsg/sendmmsg) and the plain one (recvfrom + 8 x sendto), each under the
+# game's load (8 clients x 60 Hz) and at saturation, several rounds. The subjects take turns
+# within each round, so a change in the machine's load falls on all three alike. Prints
+# every round's line, then the medians and the ratio of hubserve to the batched reflector.
+#
+#   bench/relay_bench.sh [BUILD_DIR] [--runs N] [--game-seconds S] [--sat-seconds S]
+#                        [--window W] [--only hubserve|mmsg|plain]
+#
+# Loopback only: every server binds 127.0.0.1 on a free port, the clients 127.0.0.2..9.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/../build-perf"
+runs=5 game_s=10 sat_s=5 window=4 only=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --game-seconds) game_s=$2; shift 2 ;;
+    --sat-seconds) sat_s=$2; shift 2 ;;
+    --window) window=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    -*) echo "relay_bench: unknown option $1" >&2; exit 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+hub="$build/hubserve/hubserve"
+refl="$build/bench/reflector"
+load="$build/bench/relay_load"
+for f in "$hub" "$refl" "$load"; do
+  [ -x "$f" ] || { echo "relay_bench: $f missing (build the bench and hubserve targets)" >&2; exit 2; }
+done
+
+tmp=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A UDP port on 127.0.0.1 that nothing holds now.
+free_port() {
+  python3 - <<'EOF'
+import socket
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+EOF
+}
+
+# Starts one subject on a fresh port; sets server_pid and port.
+start_server() {
+  port=$(free_port)
+  case "$1" in
+    hubserve) "$hub" --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
+    mmsg|plain) "$refl" --bind 127.0.0.1 --port "$port" --mode "$1" >"$tmp/refl.out" 2>&1 & ;;
+  esac
+  server_pid=$!
+  # Ready when it prints its start line.
+  for _ in $(seq 50); do
+    if grep -qE "reflector|127\.0\.0\.1" "$tmp/hub.out" "$tmp/refl.out" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+}
+
+stop_server() {
+  kill "$server_pid" 2>/dev/null
+  # hubserve notices its stop flag within 100 ms; give it two seconds before insisting.
+  for _ in $(seq 20); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+  server_pid=""
+  rm -f "$tmp/hub.out" "$tmp/refl.out"
+}
+
+subjects="hubserve mmsg plain"
+[ -n "$only" ] && subjects=$only
+results="$tmp/results"
+: >"$results"
+echo "# $(date -u '+%F %T') UTC  nproc=$(nproc)  $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')  kernel $(uname -r)  load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "# runs=$runs game=${game_s}s sat=${sat_s}s window=$window"
+for r in $(seq "$runs"); do
+  for s in $subjects; do
+    start_server "$s"
+    for mode in game sat; do
+      if [ $mode = game ]; then
+        line=$("$load" --server "127.0.0.1:$port" --rate 60 --seconds "$game_s")
+      else
+        line=$("$load" --server "127.0.0.1:$port" --rate 0 --seconds "$sat_s" --window "$window")
+      fi
+      echo "run=$r subject=$s load=$mode $line" | tee -a "$results"
+    done
+    stop_server
+  done
+done
+echo "# load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# Median of one figure for one subject and load.
+median() {
+  grep "subject=$1 load=$2 " "$results" | tr ' ' '\n' | sed -n "s/^$3=//p" | sort -g |
+    awk '{v[NR]=$1} END {if (NR==0) print "nan"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+}
+
+echo
+printf "%-9s %-5s %14s %8s %9s %9s %10s\n" subject load relayed_per_s lost p50_us p99_us max_us
+for s in $subjects; do
+  for mode in game sat; do
+    printf "%-9s %-5s %14s %8s %9s %9s %10s\n" "$s" "$mode" "$(median $s $mode relayed_per_s)" \
+      "$(median $s $mode lost)" "$(median $s $mode p50_us)" "$(median $s $mode p99_us)" "$(median $s $mode max_us)"
+  done
+done
+if [ -z "$only" ]; then
+  # Ratios of medians, and the median of the per-round ratios (both subjects in one round
+  # share that round's machine load).
+  echo
+  hs=$(median hubserve sat relayed_per_s) ms=$(median mmsg sat relayed_per_s) ps=$(median plain sat relayed_per_s)
+  per_round=$(for r in $(seq "$runs"); do
+    h=$(grep "^run=$r subject=hubserve load=sat " "$results" | sed -n 's/.*relayed_per_s=\([0-9.]*\).*/\1/p')
+    m=$(grep "^run=$r subject=mmsg load=sat " "$results" | sed -n 's/.*relayed_per_s=\([0-9.]*\).*/\1/p')
+    awk -v h="$h" -v m="$m" 'BEGIN { if (m > 0) printf "%.3f\n", h / m }'
+  done | sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}')
+  awk -v h="$hs" -v m="$ms" -v p="$ps" -v pr="$per_round" 'BEGIN {
+    printf "saturation: hubserve / mmsg = %.2f (median of per-round ratios %.2f), plain / mmsg = %.2f\n", h / m, pr, p / m }'
+  hg=$(median hubserve game p99_us) mg=$(median mmsg game p99_us)
+  awk -v h="$hg" -v m="$mg" 'BEGIN { printf "game load p99: hubserve %.0f us, mmsg %.0f us (ratio %.2f)\n", h, m, h / m }'
+fi
