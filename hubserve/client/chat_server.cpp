@@ -35,6 +35,13 @@ static void MemberDrop(Socket s) {
   MemberDelete(s, &ChatMembers);
 }
 
+// For a member whose send failed: gone, or not reading. What the system still holds for it
+// is dropped too, so a member that stopped reading learns of it at once, by a reset.
+static void MemberAbort(Socket s) {
+  SockAbort(s);
+  MemberDelete(s, &ChatMembers);
+}
+
 // A send that cannot go out whole at once counts as failed: one member that never reads
 // must not stall the chat for everyone.
 static int SendWhole(Socket s, const char* buf, int len) { return TcpSendNow(s, buf, len) == len ? 0 : -1; }
@@ -56,7 +63,7 @@ static void ChatAccept(Socket listener) {
     return;
   }
   MemberAdd(s, &ChatMembers);
-  if (SendWhole(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberDrop(s);
+  if (SendWhole(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberAbort(s);
 }
 
 static void ChatRelay(Socket sender) {
@@ -71,7 +78,7 @@ static void ChatRelay(Socket sender) {
   for (uint32_t i = 1; i < ChatMembers.count;) {
     Socket m = ChatMembers.sock[i];
     if (SendWhole(m, buf, len) != 0)
-      MemberDrop(m);  // the next member moves into slot i
+      MemberAbort(m);  // the next member moves into slot i
     else
       i++;
   }

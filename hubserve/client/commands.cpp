@@ -163,7 +163,10 @@ int ChatServerCommand(int argc, char** argv) {
 // the server sends is shown as UTF-8.
 static int ReadLine(char* buf, int cap) {
   char line[CHAT_TEXT_MAX + 1];
-  if (!std::fgets(line, sizeof line, stdin)) return -1;
+  if (!std::fgets(line, sizeof line, stdin)) {
+    SleepMs(300);  // let the relay of the last line come back before the connection closes
+    return -1;
+  }
   int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
   if (n < 0) {
     std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");

@@ -61,6 +61,9 @@ int SockBind(Socket s, const SockAddr* addr);  // 0 on success
 int SockBroadcastEnable(Socket s);             // 0 on success
 int SockLocalAddr(Socket s, SockAddr* addr);   // the address it is bound to; 0 on success
 void SockClose(Socket s);                      // shuts both directions down, then closes
+// Closes a stream socket and throws away what it still had to send (a reset), for a peer
+// that stopped reading: its backlog would otherwise trickle out long after it was dropped.
+void SockAbort(Socket s);
 // Waits up to timeout_ms (negative: forever) for one datagram. Returns its length; -1 when
 // the receive failed, a datagram longer than len included (it is consumed and lost); -2 when
 // the time ran out. *from gets the source address.

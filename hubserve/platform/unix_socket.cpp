@@ -121,6 +121,14 @@ int SockLocalAddr(Socket s, SockAddr* addr) {
   return 0;
 }
 
+void SockAbort(Socket s) {
+  if (s == NO_SOCKET) return;
+  linger l = {1, 0};
+  setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  shutdown(static_cast<int>(s), SHUT_RD);
+  close(static_cast<int>(s));
+}
+
 void SockClose(Socket s) {
   if (s == NO_SOCKET) return;
   shutdown(static_cast<int>(s), SHUT_RDWR);

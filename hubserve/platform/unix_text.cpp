@@ -23,7 +23,9 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 void ProcessExit(int status) {
   // Other threads may still be running (the relay client's receive loop never ends), so no
   // static destructors: give the terminal back, flush, and go.
+  // Only the output streams: another thread may hold stdin's lock inside a read.
   ConsoleClose();
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   _exit(status);
 }

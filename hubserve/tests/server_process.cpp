@@ -78,7 +78,7 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     out_fd = master;
   } else {
     int out[2], err[2], in[2];
-    if (pipe(out) != 0 || pipe(err) != 0 || pipe(in) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 || pipe2(in, O_CLOEXEC) != 0) return false;
     pid = fork();
     if (pid == 0) {
       dup2(out[1], 1);

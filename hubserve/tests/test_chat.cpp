@@ -1,0 +1,289 @@
+// The chat server as a real process (hubserve chat-server) with members on loopback, and
+// the relay client's subcommands as a user runs them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "chat.h"
+#include "server_process.h"
+
+static long long Ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+static std::string Cp932(const char* utf8) {
+  char out[256];
+  int n = TextConvert("UTF-8", "CP932", utf8, static_cast<int>(std::strlen(utf8)), out, sizeof out);
+  return n < 0 ? std::string("(no conversion)") : std::string(out, n);
+}
+
+struct Member {
+  Socket s = NO_SOCKET;
+  explicit Member(uint16_t port) {
+    SockAddr to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = SockFamilyInet();
+    to.sin_port = HostToNet16(port);
+    AddrFromText("127.0.0.1", &to.sin_addr);
+    s = TcpConnect(&to);
+  }
+  ~Member() { SockClose(s); }
+  void Say(const std::string& text) { TcpSendNow(s, text.data(), static_cast<int>(text.size())); }
+  // Reads until `want` bytes came, the peer closed, or ms ran out.
+  std::string Read(size_t want, int ms = 2000) {
+    std::string got;
+    long long end = Ms() + ms;
+    while (got.size() < want && Ms() < end) {
+      uint8_t ready;
+      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - Ms())) <= 0) continue;
+      char buf[2048];
+      int n = TcpRecv(s, buf, static_cast<int>(std::min(sizeof buf, want - got.size())));
+      if (n <= 0) break;
+      got.append(buf, n);
+    }
+    return got;
+  }
+  // True when the server closed this connection within ms (after any pending bytes).
+  bool Closed(int ms = 2000) {
+    long long end = Ms() + ms;
+    while (Ms() < end) {
+      uint8_t ready;
+      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - Ms())) <= 0) continue;
+      char buf[2048];
+      int n = TcpRecv(s, buf, sizeof buf);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+};
+
+class Chat : public ::testing::Test {
+ protected:
+  ServerProcess server;
+  uint16_t port = 0;
+  std::vector<std::unique_ptr<Member>> members;
+
+  void StartServer(bool pty = false) {
+    port = FreePort();  // a free UDP port number; the TCP one is almost always free too
+    ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, pty, false));
+    // Ready once it accepts.
+    for (int i = 0; i < 200; i++) {
+      Member probe(port);
+      if (probe.s != NO_SOCKET && probe.Read(CHAT_GREETING_LEN).size() == CHAT_GREETING_LEN) return;
+      SleepMs(10);
+    }
+    FAIL() << "chat server did not come up";
+  }
+
+  Member& Join() {
+    members.push_back(std::make_unique<Member>(port));
+    Member& m = *members.back();
+    EXPECT_EQ(m.Read(CHAT_GREETING_LEN), std::string(CHAT_GREETING, CHAT_GREETING_LEN));
+    return m;
+  }
+};
+
+TEST_F(Chat, NewcomerGetsExactlyTheGreetingBytes) {
+  StartServer();
+  EXPECT_EQ(Cp932(CHAT_GREETING_UTF8), std::string(CHAT_GREETING, CHAT_GREETING_LEN));
+  EXPECT_EQ(Cp932(CHAT_GREETING_UTF8).size(), 38u);
+  Member m(port);
+  EXPECT_EQ(m.Read(100, 500), Cp932(CHAT_GREETING_UTF8));  // nothing more follows
+}
+
+TEST_F(Chat, TextReachesEveryMemberSenderIncluded) {
+  StartServer();
+  Member& a = Join();
+  Member& b = Join();
+  Member& c = Join();
+  std::string hello = Cp932("やあ, hello");
+  b.Say(hello);
+  for (Member* m : {&a, &b, &c}) EXPECT_EQ(m->Read(hello.size()), hello);
+}
+
+TEST_F(Chat, WhatARelayCarries) {
+  StartServer();
+  Member& a = Join();
+  Member& b = Join();
+  struct {
+    std::string sent, relayed;
+  } table[] = {
+      {std::string("ab\0cd", 5), "ab"},
+      {std::string(1024, 'x'), std::string(1024, 'x')},
+      {"byebye? no: not first", "byebye? no: not first"},
+  };
+  for (auto& t : table) {
+    a.Say(t.sent);
+    EXPECT_EQ(b.Read(t.relayed.size()), t.relayed);
+    EXPECT_EQ(a.Read(t.relayed.size()), t.relayed);
+    EXPECT_EQ(b.Read(1, 200), "");  // nothing after it
+  }
+}
+
+TEST_F(Chat, ByeIsRelayedThenTheSenderIsDisconnected) {
+  StartServer();
+  Member& a = Join();
+  Member& b = Join();
+  Member& c = Join();
+  a.Say("bye all");
+  for (Member* m : {&a, &b, &c}) EXPECT_EQ(m->Read(7), "bye all");
+  EXPECT_TRUE(a.Closed());
+  b.Say("still here");
+  EXPECT_EQ(c.Read(10), "still here");
+  EXPECT_EQ(b.Read(10), "still here");
+}
+
+TEST_F(Chat, AMemberThatClosesIsRemovedAndOthersGoOn) {
+  StartServer();
+  Member& a = Join();
+  Member& b = Join();
+  members.push_back(std::make_unique<Member>(port));
+  Member& c = *members.back();
+  c.Read(CHAT_GREETING_LEN);
+  SockClose(c.s);
+  c.s = NO_SOCKET;
+  SleepMs(100);
+  a.Say("one");
+  EXPECT_EQ(b.Read(3), "one");
+  EXPECT_EQ(a.Read(3), "one");
+}
+
+TEST_F(Chat, ConnectionBeyondTheFullSetIsGreetedAndClosed) {
+  StartServer();
+  for (int i = 0; i < 63; i++) Join();
+  Member extra(port);
+  EXPECT_EQ(extra.Read(CHAT_GREETING_LEN), std::string(CHAT_GREETING, CHAT_GREETING_LEN));
+  EXPECT_TRUE(extra.Closed());
+  members[62]->Say("last");
+  EXPECT_EQ(members[0]->Read(4), "last");
+  EXPECT_EQ(members[62]->Read(4), "last");
+}
+
+TEST_F(Chat, AMemberThatNeverReadsIsDroppedNotWaitedFor) {
+  StartServer();
+  Member& deaf = Join();
+  Member& talker = Join();
+  Member& listener = Join();
+  std::string text(1024, 'z');
+  // Far more than the deaf member's socket buffers and the server's send buffer for it can
+  // hold (a few MB on loopback): a relay that waited for it would stall here.
+  for (int i = 0; i < 12000; i++) {
+    talker.Say(text);
+    ASSERT_EQ(talker.Read(text.size(), 3000).size(), text.size()) << "relay stalled at " << i;
+    ASSERT_EQ(listener.Read(text.size(), 3000).size(), text.size()) << "relay stalled at " << i;
+  }
+  // The deaf member was dropped: its connection ends (by a reset) short of all that was said.
+  size_t got = deaf.Read(64u << 20, 5000).size();
+  EXPECT_LT(got, 12000u * 1024u);
+  EXPECT_TRUE(deaf.Closed(1000));
+}
+
+// 0: SIGTERM, 1: SIGINT, 2: Escape typed at the server's terminal (after another key).
+class ChatStop : public Chat, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChatStop, SendsTheNoticeClosesEverythingAndEndsWithOne) {
+  int how = GetParam();
+  StartServer(how == 2);
+  Member& a = Join();
+  Member& b = Join();
+  if (how == 0) server.Signal(SIGTERM);
+  if (how == 1) server.Signal(SIGINT);
+  if (how == 2) {
+    server.Type("q");
+    EXPECT_EQ(server.WaitExit(1500), -1) << "another key stopped it";
+    server.Type("\x1b");
+  }
+  std::string notice = Cp932(CHAT_NOTICE_UTF8);
+  EXPECT_EQ(notice, std::string(CHAT_NOTICE, CHAT_NOTICE_LEN));
+  EXPECT_EQ(notice.size(), 25u);
+  for (Member* m : {&a, &b}) {
+    EXPECT_EQ(m->Read(notice.size(), 3000), notice);
+    EXPECT_TRUE(m->Closed());
+  }
+  EXPECT_EQ(server.WaitExit(3000), 1);
+  Member late(port);
+  EXPECT_EQ(late.s, NO_SOCKET) << "the listening socket is closed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ChatStop, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int>& i) {
+  return std::string(i.param == 0 ? "sigterm" : i.param == 1 ? "sigint" : "escape");
+});
+
+// --- the relay client's subcommands ---
+
+TEST(Subcommands, TwoClientsSeeEachOthersStatesThroughTheServer) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  std::string port = std::to_string(server.port);
+  ServerProcess a, b;
+  ASSERT_TRUE(a.Start({"client", "--server", "127.0.0.1", "--server-port", port, "--bind", "127.0.0.2", "--port", "0",
+                       "--ch-no", "1", "--count", "20", "--rate", "20"},
+                      false, false));
+  ASSERT_TRUE(b.Start({"client", "--server", "127.0.0.1", "--server-port", port, "--bind", "127.0.0.3", "--port", "0",
+                       "--count", "20", "--rate", "20"},
+                      false, false));
+  EXPECT_EQ(a.WaitExit(10000), 0);
+  EXPECT_EQ(b.WaitExit(10000), 0);
+  int ida = a.WaitLine("^login id=[23]$", 0), idb = b.WaitLine("^login id=[23]$", 0);
+  ASSERT_GE(ida, 0);
+  ASSERT_GE(idb, 0);
+  std::string a_id = a.lines[ida].substr(9), b_id = b.lines[idb].substr(9);
+  EXPECT_NE(a_id, b_id);
+  EXPECT_GE(a.WaitLine("^recv code=" + b_id + " state from=" + b_id + " ch_no=0$", 0), 0);
+  EXPECT_GE(b.WaitLine("^recv code=" + a_id + " state from=" + a_id + " ch_no=1$", 0), 0);
+  EXPECT_GE(server.WaitLine("ID>" + a_id + "\t.*logout$", 2000), 0);
+}
+
+TEST(Subcommands, ClientWithoutServerFailsToLogIn) {
+  ServerProcess a;
+  ASSERT_TRUE(a.Start({"client", "--server", "127.0.0.1", "--server-port", std::to_string(FreePort()), "--bind",
+                       "127.0.0.4", "--port", "0"},
+                      false, false));
+  EXPECT_EQ(a.WaitExit(8000), 1);
+  EXPECT_GE(a.WaitLine("^login failed$", 0), 0);
+}
+
+TEST(Subcommands, SearchFindsOnlyAServerThatAnswersSearches) {
+  for (bool answers : {true, false}) {
+    ServerProcess server;
+    std::vector<std::string> args = {"--bind", "127.0.0.1", "--port", std::to_string(FreePort()), "--log", "log.txt"};
+    if (answers) args.push_back("--answer-search");
+    ASSERT_TRUE(server.Start(args));
+    ServerProcess search;
+    ASSERT_TRUE(search.Start({"search", "--to", "127.0.0.1", "--server-port", args[3], "--bind", "127.0.0.5", "--port", "0"},
+                             false, false));
+    EXPECT_EQ(search.WaitExit(8000), answers ? 0 : 1);
+    if (answers)
+      EXPECT_GE(search.WaitLine("^server 127\\.0\\.0\\.1:" + args[3] + " cur_count=0 max_count=8$", 0), 0);
+    else
+      EXPECT_GE(search.WaitLine("^no server$", 0), 0);
+  }
+}
+
+TEST(Subcommands, ThreeChatClientsTalkInTheirTerminalsEncoding) {
+  ServerProcess server;
+  uint16_t port = FreePort();
+  ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, false, false));
+  SleepMs(200);
+  ServerProcess c[3];
+  for (ServerProcess& p : c) {
+    ASSERT_TRUE(p.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
+    EXPECT_GE(p.WaitLine("^こんにちわ,サーバです\\.byeでおわります$", 3000), 0);
+  }
+  c[1].Type("こんにちは みなさん\n");
+  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^こんにちは みなさん$", 3000), 0);
+  c[2].Type("bye\n");
+  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^bye$", 3000), 0);
+  EXPECT_EQ(c[2].WaitExit(3000), 0);
+  EXPECT_GE(c[2].WaitLine("^\\(disconnected\\)$", 0), 0);
+  c[0].CloseInput();
+  EXPECT_EQ(c[0].WaitExit(3000), 0);
+  server.Signal(SIGTERM);
+  EXPECT_GE(c[1].WaitLine("^bey! サーバ強制終了通知！$", 3000), 0);
+  EXPECT_EQ(server.WaitExit(3000), 1);
+}
