@@ -1,0 +1,342 @@
+// The editor's frame time, off screen, against a baseline in the same process and context:
+// maps of 1,000, 8,000 and 64,000 cells, each cell a 12-triangle cube, drawn by the view's
+// own DrawFrame (the cell walk, as the window draws it), and by a baseline frame that does
+// what DrawFrame does around the walk (clear, camera, overlay, present) but draws all the
+// cells' triangles, translated beforehand, from one vertex buffer with one call. Every frame
+// ends with glFinish, so that the time is the drawing's and not just the queueing's.
+//
+//   xvfb-run -a -s "-screen 0 1280x1024x24" frame_bench [--cells 1000,8000,64000]
+//                                                       [--rounds R] [--min-ms T] [--size WxH]
+//
+// The window's size (640 x 480) is the default; a small --size leaves out most of the
+// rasteriser's work, so what remains is the cost of getting the triangles to OpenGL.
+// Prints a line per map and round, key=value, and the medians: view_ms and base_ms per frame
+// and their ratio; diff_pixels counts the pixels (overlay rows left out) in which the two
+// pictures differ at all, diff_over_16 those that differ by more than 16 in a channel, to
+// show that both draw the same scene (rounding of the two ways of translating the vertices
+// moves a few edge pixels and shading steps).
+#include <unistd.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "map/map_list.h"
+#include "platform/d3dx_math.h"
+#include "platform/dialogs.h"
+#include "platform/gl_device.h"
+#include "platform/mesh_file.h"
+#include "platform/render_state.h"
+#include "view/camera.h"
+#include "view/fps.h"
+#include "view/frame.h"
+#include "view/render_offscreen.h"
+#include "view/shell.h"
+#include "view/xfile.h"
+
+namespace {
+
+double NowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+int SilentBox(HWND, const char *, const char *, unsigned) { return IDOK; }
+bool NoFile(OPENFILENAMEA *) { return false; }
+const DialogBackend Silent = {SilentBox, NoFile, NoFile};
+
+// A cube of side 10 about the origin: 6 faces of 2 triangles, 4 vertices and one outward
+// normal per face, clockwise seen from outside (Direct3D's front faces), one grey material.
+const char CubeX[] = R"(xof 0303txt 0032
+
+Mesh {
+ 24;
+ -5.0;-5.0;-5.0;, -5.0;5.0;-5.0;, 5.0;5.0;-5.0;, 5.0;-5.0;-5.0;,
+ 5.0;-5.0;5.0;, 5.0;5.0;5.0;, -5.0;5.0;5.0;, -5.0;-5.0;5.0;,
+ -5.0;-5.0;5.0;, -5.0;5.0;5.0;, -5.0;5.0;-5.0;, -5.0;-5.0;-5.0;,
+ 5.0;-5.0;-5.0;, 5.0;5.0;-5.0;, 5.0;5.0;5.0;, 5.0;-5.0;5.0;,
+ -5.0;5.0;-5.0;, -5.0;5.0;5.0;, 5.0;5.0;5.0;, 5.0;5.0;-5.0;,
+ -5.0;-5.0;5.0;, -5.0;-5.0;-5.0;, 5.0;-5.0;-5.0;, 5.0;-5.0;5.0;;
+ 12;
+ 3;0,1,2;, 3;0,2,3;, 3;4,5,6;, 3;4,6,7;, 3;8,9,10;, 3;8,10,11;,
+ 3;12,13,14;, 3;12,14,15;, 3;16,17,18;, 3;16,18,19;, 3;20,21,22;, 3;20,22,23;;
+ MeshNormals {
+  6;
+  0.0;0.0;-1.0;, 0.0;0.0;1.0;, -1.0;0.0;0.0;, 1.0;0.0;0.0;, 0.0;1.0;0.0;, 0.0;-1.0;0.0;;
+  12;
+  3;0,0,0;, 3;0,0,0;, 3;1,1,1;, 3;1,1,1;, 3;2,2,2;, 3;2,2,2;,
+  3;3,3,3;, 3;3,3,3;, 3;4,4,4;, 3;4,4,4;, 3;5,5,5;, 3;5,5,5;;
+ }
+ MeshMaterialList {
+  1;
+  12;
+  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0;;
+  Material {
+   0.8;0.7;0.5;1.0;;
+   0.0;
+   0.0;0.0;0.0;;
+   0.0;0.0;0.0;;
+  }
+ }
+}
+)";
+
+void WriteText(const std::string &name, const std::string &text) {
+    std::FILE *f = std::fopen(name.c_str(), "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+        std::perror(name.c_str());
+        std::exit(1);
+    }
+}
+
+// A block of side s (s^3 >= cells), filled x fastest; every cell holds the cube, no marks.
+std::string MakeMap(int cells, int *side) {
+    int s = 1;
+    while (s * s * s < cells) ++s;
+    *side = s;
+    std::string text = "XFileName 1 cube.x ChipData ";
+    char cell[64];
+    for (int i = 0; i < cells; ++i) {
+        std::snprintf(cell, sizeof cell, "%03d %03d %03d %03d ", i % s, i / s % s, i / (s * s), 1);
+        text += cell;
+    }
+    text += "-999-999-999-01";
+    return text;
+}
+
+// The baseline's geometry: every cell's triangles, translated to the cell, in one buffer.
+struct Baseline {
+    GLuint buffer = 0;
+    GLsizei vertices = 0;
+};
+
+Baseline BuildBaseline(QOpenGLFunctions_2_1 *gl) {
+    MeshFile mesh{};
+    if (!MeshFileRead("data/xfile/cube.x", &mesh)) {
+        std::fprintf(stderr, "frame_bench: cannot read the cube\n");
+        std::exit(1);
+    }
+    std::vector<MeshVertex> v;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next) {
+        if (d->Code % 100 != 1) continue;
+        for (std::uint32_t i = 0; i < mesh.NumIndices; ++i) {
+            MeshVertex m = mesh.Vertices[mesh.Indices[i]];
+            m.x += static_cast<float>(d->X * LineW);
+            m.y += static_cast<float>(d->Y * LineW);
+            m.z += static_cast<float>(d->Z * LineW);
+            v.push_back(m);
+        }
+    }
+    MeshFileFree(&mesh);
+    Baseline b;
+    b.vertices = static_cast<GLsizei>(v.size());
+    gl->glGenBuffers(1, &b.buffer);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(MeshVertex)),
+                     v.data(), GL_STATIC_DRAW);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return b;
+}
+
+// DrawFrame's steps with the cell walk replaced by one draw of the baseline's buffer.
+void BaselineFrame(QOpenGLFunctions_2_1 *gl, const Baseline &b) {
+    DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+    D3DXMatrixRotationX(&mRotX, RotX * k);
+    D3DXMatrixRotationY(&mRotY, RotY * k);
+    D3DXMatrixMultiply(&mWorld, &mRotX, &mRotY);
+    D3DXVECTOR3 look = {0, 0, 100};
+    D3DXVec3TransformCoord(&look, &look, &mWorld);
+    LookPos = {CameraPos.x + look.x, CameraPos.y + look.y, CameraPos.z + look.z};
+    D3DXMATRIX view, proj, world;
+    D3DXVECTOR3 up = {0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &CameraPos, &LookPos, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1.0f, 1000.0f);
+    DeviceSetTransform(lpD3DDevice, D3DTS_VIEW, &view);
+    DeviceSetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
+    InputKey(&CameraPos, &RotX, &RotY);
+
+    D3DXMatrixTranslation(&world, 0, 0, 0);
+    DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
+    SetRenderStateLighting(true);  // as the cell walk does
+    DeviceSetMaterial(lpD3DDevice, &Obj[1].Materials[0]);
+    DeviceSetTexture(lpD3DDevice, 0, nullptr);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+    gl->glEnableClientState(GL_VERTEX_ARRAY);
+    gl->glEnableClientState(GL_NORMAL_ARRAY);
+    gl->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    const GLsizei stride = sizeof(MeshVertex);
+    gl->glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, x)));
+    gl->glNormalPointer(GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, nx)));
+    gl->glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, u)));
+    gl->glDrawArrays(GL_TRIANGLES, 0, b.vertices);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    SetRenderStateLighting(false);
+
+    GetFPS(&CameraPos);
+    DevicePresent(lpD3DDevice);
+}
+
+// Frames of one kind until at least min_ms have passed (and at least 2); ms per frame.
+template <typename F>
+double TimeFrames(QOpenGLFunctions_2_1 *gl, double min_ms, F frame) {
+    int n = 0;
+    double t0 = NowMs(), t;
+    do {
+        frame();
+        gl->glFinish();
+        ++n;
+        t = NowMs();
+    } while (n < 2 || t - t0 < min_ms);
+    return (t - t0) / n;
+}
+
+// Pixels that differ between two pictures by more than tolerance in a colour channel, below
+// the overlay's two lines of text.
+long DiffPixels(const QImage &a, const QImage &b, int tolerance) {
+    long n = 0;
+    for (int y = 40; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+                std::abs(qBlue(p) - qBlue(q)) > tolerance)
+                ++n;
+        }
+    return n;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<int> sizes = {1000, 8000, 64000};
+    int rounds = 5;
+    double min_ms = 300;
+    int width = 640, height = 480;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string k = argv[i];
+        if (k == "--cells") {
+            sizes.clear();
+            for (const char *p = argv[i + 1]; *p;) {
+                sizes.push_back(std::atoi(p));
+                while (*p && *p != ',') ++p;
+                if (*p == ',') ++p;
+            }
+        } else if (k == "--rounds") {
+            rounds = std::atoi(argv[i + 1]);
+        } else if (k == "--size") {
+            if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2 || width < 64 || height < 64) {
+                std::fprintf(stderr, "frame_bench: --size WxH, at least 64x64\n");
+                return 2;
+            }
+        } else if (k == "--min-ms") {
+            min_ms = std::atof(argv[i + 1]);
+        } else {
+            std::fprintf(stderr, "frame_bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+
+    char dir[] = "/tmp/frame_bench.XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) {
+        std::perror("frame_bench: temp dir");
+        return 1;
+    }
+    if (std::system("mkdir -p data/xfile") != 0) return 1;
+    WriteText("data/xfile/cube.x", CubeX);
+
+    UseViewSurfaceFormat();
+    QApplication app(argc, argv);
+    SetDialogBackend(&Silent);
+    if (!OffscreenOpen(width, height)) {
+        std::fprintf(stderr, "frame_bench: no OpenGL (run under xvfb-run)\n");
+        return 1;
+    }
+    StartUpAfterDevice();
+    SetDialogBackend(&Silent);
+    auto *gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(QOpenGLContext::currentContext());
+    if (!gl) {
+        std::fprintf(stderr, "frame_bench: no OpenGL 2.1 functions\n");
+        return 1;
+    }
+    std::printf("# renderer: %s\n", reinterpret_cast<const char *>(gl->glGetString(GL_RENDERER)));
+
+    int status = 0;
+    struct Row {
+        int cells;
+        double view, base;
+        long diff, diff16;
+    };
+    std::vector<Row> rows;
+    for (int cells : sizes) {
+        int side = 0;
+        std::string name = "map_" + std::to_string(cells) + ".txt";
+        WriteText(name, MakeMap(cells, &side));
+        LoadMapFile(name.c_str());
+        if (!Obj[1].lpMesh) {
+            std::fprintf(stderr, "frame_bench: the cube did not load\n");
+            return 1;
+        }
+        // Looking down on the block from in front of it and above its middle.
+        float c = side * LineW / 2.0f;
+        CameraPos = {c, c + 0.6f * c + 40, -0.9f * c - 60};
+        RotX = 30;
+        RotY = 0;
+        Baseline b = BuildBaseline(gl);
+        if (b.vertices != cells * 36) {
+            std::fprintf(stderr, "frame_bench: baseline has %d vertices for %d cells\n", b.vertices, cells);
+            status = 1;
+        }
+
+        // Same picture? One frame of each, compared below the overlay.
+        OffscreenFrame();
+        QImage view_img = OffscreenImage();
+        BaselineFrame(gl, b);
+        QImage base_img = OffscreenImage();
+        long diff = DiffPixels(view_img, base_img, 0);
+        long diff16 = DiffPixels(view_img, base_img, 16);
+        if (const char *keep = std::getenv("FRAME_BENCH_PICTURES")) {
+            view_img.save(QString::fromLocal8Bit(keep) + "/view_" + QString::number(cells) + ".png");
+            base_img.save(QString::fromLocal8Bit(keep) + "/base_" + QString::number(cells) + ".png");
+        }
+
+        std::vector<double> v, bs;
+        for (int r = 0; r < rounds; ++r) {
+            double tv = TimeFrames(gl, min_ms, [] { OffscreenFrame(); });
+            double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(gl, b); });
+            v.push_back(tv);
+            bs.push_back(tb);
+            std::printf("cells=%d round=%d view_ms=%.3f base_ms=%.3f ratio=%.2f\n", cells, r + 1, tv,
+                        tb, tv / tb);
+            std::fflush(stdout);
+        }
+        rows.push_back({cells, Median(v), Median(bs), diff, diff16});
+        gl->glDeleteBuffers(1, &b.buffer);
+    }
+    std::printf("\n%8s %10s %10s %7s %12s %14s\n", "cells", "view_ms", "base_ms", "ratio", "diff_pixels",
+                "diff_over_16");
+    for (const Row &r : rows)
+        std::printf("%8d %10.3f %10.3f %7.2f %12ld %14ld\n", r.cells, r.view, r.base, r.view / r.base, r.diff,
+                    r.diff16);
+
+    ShutDown();
+    OffscreenClose();
+    std::string rm = std::string("rm -rf ") + dir;
+    if (std::system(rm.c_str()) != 0) status = 1;
+    return status;
+}
