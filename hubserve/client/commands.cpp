@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 
 #include "chat.h"
 #include "client.h"
@@ -160,28 +161,24 @@ int ChatServerCommand(int argc, char** argv) {
 }
 
 // The chat client's terminal side: typed UTF-8 lines go out as code page 932, and what
-// the server sends is shown as UTF-8.
-static int ReadLine(char* buf, int cap) {
-  char line[CHAT_TEXT_MAX + 1];
-  if (!std::fgets(line, sizeof line, stdin)) {
-    SleepMs(300);  // let the relay of the last line come back before the connection closes
-    return -1;
-  }
-  int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
-  if (n < 0) {
-    std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
-    return 0;
-  }
-  return n;
-}
+// the server sends is shown as UTF-8 by a thread of its own.
+static Socket ShownSock = NO_SOCKET;    // the chat connection, for the display thread
+static Thread* Shower = nullptr;        // the display thread while connected
+static std::atomic<int> Leaving{0};     // standard input ended: the display thread returns
 
-static void ShowThread(void* arg) {
-  Socket s = *static_cast<Socket*>(arg);
+static void ShowThread(void*) {
   char buf[CHAT_TEXT_MAX];
   char out[CHAT_TEXT_MAX * 3 + 1];
-  for (;;) {
-    int n = TcpRecv(s, buf, sizeof buf);
-    if (n <= 0) break;
+  while (!Leaving.load()) {
+    uint8_t ready;
+    // A bounded wait, so the thread ends when the typing side leaves, before the socket
+    // is closed under it.
+    if (SockWaitReadable(&ShownSock, 1, &ready, 100) <= 0) continue;
+    int n = TcpRecv(ShownSock, buf, sizeof buf);
+    if (n <= 0) {
+      std::printf("(disconnected)\n");
+      ProcessExit(0);  // the typing side may be blocked in a read of the terminal
+    }
     int m = TextConvert("CP932", "UTF-8", buf, n, out, sizeof out - 1);
     if (m < 0) {
       std::memcpy(out, buf, n);
@@ -192,15 +189,28 @@ static void ShowThread(void* arg) {
     if (out[m - 1] != '\n') std::fputs("\n", stdout);
     std::fflush(stdout);
   }
-  std::printf("(disconnected)\n");
-  ProcessExit(0);
 }
-
-static Socket ShownSock = NO_SOCKET;  // the chat connection, for the display thread
 
 static void StartShow(Socket s) {
   ShownSock = s;
-  ThreadStart(ShowThread, &ShownSock);
+  Shower = ThreadStart(ShowThread, nullptr);
+}
+
+static int ReadLine(char* buf, int cap) {
+  char line[CHAT_TEXT_MAX + 1];
+  if (!std::fgets(line, sizeof line, stdin)) {
+    SleepMs(300);  // let the relay of the last line come back before the connection closes
+    Leaving.store(1);
+    ThreadJoin(Shower);
+    Shower = nullptr;
+    return -1;
+  }
+  int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
+  if (n < 0) {
+    std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
+    return 0;
+  }
+  return n;
 }
 
 int ChatClientCommand(int argc, char** argv) {
@@ -213,6 +223,9 @@ int ChatClientCommand(int argc, char** argv) {
   ChatConnected = StartShow;
   ChatClientProgram();
   if (ShownSock == NO_SOCKET) return 1;
-  SleepMs(200);  // what the server still sends before the close
-  ProcessExit(0);
+  if (Shower) {  // a failed send: the display thread is still running
+    Leaving.store(1);
+    ThreadJoin(Shower);
+  }
+  return 0;
 }

@@ -287,3 +287,26 @@ TEST(Subcommands, ThreeChatClientsTalkInTheirTerminalsEncoding) {
   EXPECT_GE(c[1].WaitLine("^bey! サーバ強制終了通知！$", 3000), 0);
   EXPECT_EQ(server.WaitExit(3000), 1);
 }
+
+// --- the member set, without sockets ---
+
+TEST(MemberSet, AddUpToSixtyFourDeleteClosesTheGap) {
+  MemberSet set;
+  MemberClear(&set);
+  EXPECT_EQ(set.count, 0u);
+  for (int i = 0; i < 70; i++) MemberAdd(100 + i, &set);
+  EXPECT_EQ(set.count, 64u);
+  EXPECT_EQ(set.sock[63], 163);
+  MemberDelete(999, &set);  // not in the set
+  EXPECT_EQ(set.count, 64u);
+  MemberDelete(101, &set);
+  EXPECT_EQ(set.count, 63u);
+  EXPECT_EQ(set.sock[0], 100);
+  EXPECT_EQ(set.sock[1], 102);
+  EXPECT_EQ(set.sock[62], 163);
+  MemberDelete(100, &set);
+  MemberDelete(163, &set);
+  EXPECT_EQ(set.count, 61u);
+  EXPECT_EQ(set.sock[0], 102);
+  EXPECT_EQ(set.sock[60], 162);
+}

@@ -143,7 +143,13 @@ TEST_F(Lib, ModeZeroKeepsServerInfoAndCompletesFromItsBuffer) {
   unsigned char info[5] = {3, 8, 0, 0, 1};
   server.SendTo(ClientAddr, info, 5);
   long long end = Ms() + 2000;
-  while (LastServerInfo.cur_count != 3 && Ms() < end) SleepMs(5);
+  for (;;) {
+    LockEnter(ClientLock);
+    int8_t cur = LastServerInfo.cur_count;
+    LockLeave(ClientLock);
+    if (cur == 3 || Ms() >= end) break;
+    SleepMs(5);
+  }
   LockEnter(ClientLock);
   EXPECT_EQ(0, std::memcmp(&LastServerInfo, info, 5));
   unsigned char latest[PACKET_SIZE];
