@@ -109,7 +109,10 @@ int DataChange(int x, int y, int z, int no) {
 }
 
 void DataSort(int x, int y, int z, int flag, int no) {
-    const int code = flag * 100 + no;
+    // Unsigned arithmetic wraps as the 32-bit machine code did, where a signed overflow from
+    // typed-in values would be undefined.
+    const int code = static_cast<int>(static_cast<std::uint32_t>(flag) * 100u +
+                                      static_cast<std::uint32_t>(no));
     if (Data *d = CellAfterCursor(x, y, z)) {
         d->Code = code;
         return;

@@ -135,6 +135,9 @@ const PlacementCase PlacementCases[] = {
      {Delete(5, 0, 0), Delete(1, 0, 0), Delete(9, 0, 0), Place(4, 4, 4, 0, 1)},
      {{4, 4, 4, 1}},
      {}},
+    // Typed-in numbers as large as the fields allow wrap like 32-bit arithmetic instead of
+    // overflowing: 2147483647 * 100 + 5 is -95 modulo 2^32.
+    {"HugeCpWraps", {}, {Place(1, 1, 1, 2147483647, 5)}, {{1, 1, 1, -95}}, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, Placement, ::testing::ValuesIn(PlacementCases),
