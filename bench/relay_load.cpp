@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
     while (true) {
         uint64_t now = NowNs();
         bool sending = now < stop;
-        int timeout_ms = 1;
+        uint64_t timeout_ns = 1000000;
         if (sending) {
             for (int i = 0; i < nclients; ++i) {
                 Client &c = clients[i];
@@ -216,12 +216,15 @@ int main(int argc, char **argv) {
             if (period) {
                 uint64_t next = stop;
                 for (Client &c : clients) next = std::min(next, c.next_send_ns);
-                timeout_ms = next > now ? int((next - now) / 1000000) : 0;
+                // To the nanosecond: with poll's whole milliseconds the generator spun through
+                // the last one before every send, and took a core from the relay it measures.
+                timeout_ns = next > now ? next - now : 0;
             }
         } else if (now > stop + 500000000ull) {
             break; // half a second to let the last copies arrive
         }
-        if (poll(pfds.data(), pfds.size(), timeout_ms) > 0) {
+        timespec ts{time_t(timeout_ns / 1000000000ull), long(timeout_ns % 1000000000ull)};
+        if (ppoll(pfds.data(), pfds.size(), &ts, nullptr) > 0) {
             uint64_t t = NowNs();
             for (int i = 0; i < nclients; ++i)
                 if (pfds[i].revents & POLLIN) drain(clients[i], t);
