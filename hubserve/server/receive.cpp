@@ -4,6 +4,7 @@
 
 #include "eventlog.h"
 #include "registry.h"
+#include "relay.h"
 #include "server.h"
 
 RelayPacket RecvPacket;
@@ -80,6 +81,7 @@ void ReceiveLoop(Socket sock) {
   static unsigned char bufs[BATCH][PACKET_SIZE + 1];
   static UdpIn in[BATCH];
   for (int i = 0; i < BATCH; i++) in[i] = UdpIn{bufs[i], PACKET_SIZE + 1, 0, {}};
+  RelayWakeLater();
   while (EndFlag.load() != 1) {
     // The time-out bounds how long a set EndFlag goes unnoticed when nobody sends. Taking
     // what has queued up in one call costs one system call per batch instead of one per
@@ -87,5 +89,7 @@ void ReceiveLoop(Socket sock) {
     int n = UdpRecvMany(sock, in, BATCH, 100);
     for (int i = 0; i < n; i++)
       if (in[i].got >= 0) DatagramHandle(in[i].buf, in[i].got, &in[i].from);
+    // NodeLock is free now: the worker can take the whole batch's passes at once.
+    RelayWake();
   }
 }

@@ -32,6 +32,10 @@ static long Dropped = 0;                     // passes lost to a full queue, sin
 static int Stopping = 0;                     // set at shutdown: drain, then end
 static Event* Wake = nullptr;                // created with the worker, deleted after it
 static Thread* Worker = nullptr;             // the relay worker while the server runs
+// Per thread: 1 once it has asked to wake the worker itself (RelayWakeLater); then 1 in
+// WakeOwed while it owes the worker a wake-up.
+static thread_local int WakeDeferred = 0;
+static thread_local int WakeOwed = 0;
 
 void RelayStart(const RelayPacket* packet) {
   LockEnter(NodeLock);
@@ -40,9 +44,25 @@ void RelayStart(const RelayPacket* packet) {
   } else {
     Queue[(QueueFirst + QueueCount) % RELAY_QUEUE_SIZE] = *packet;
     QueueCount++;
-    if (QueueCount == 1 && Wake) EventSignal(Wake);
+    // The caller holds NodeLock, so a worker woken now would at once go back to sleep on
+    // the lock and need a second wake-up when it is released; on a busy machine each
+    // wake-up can wait a scheduler slice, which is what the relay's latency tail was made
+    // of. The receive loop therefore wakes the worker after it has released the lock, once
+    // per batch of datagrams. The time-out thread's rare passes still wake it here.
+    if (WakeDeferred)
+      WakeOwed = 1;
+    else if (QueueCount == 1 && Wake)
+      EventSignal(Wake);
   }
   LockLeave(NodeLock);
+}
+
+void RelayWakeLater() { WakeDeferred = 1; }
+
+void RelayWake() {
+  if (!WakeOwed) return;
+  WakeOwed = 0;
+  if (Wake) EventSignal(Wake);
 }
 
 long RelayDropped() {
