@@ -6,14 +6,16 @@
 # every round's line, then the medians and the ratio of hubserve to the batched reflector.
 #
 #   bench/relay_bench.sh [BUILD_DIR] [--runs N] [--game-seconds S] [--sat-seconds S]
-#                        [--window W] [--only hubserve|mmsg|plain]
+#                        [--window W] [--only "SUBJECTS"] [--other HUBSERVE_BINARY]
 #
+# --only takes a list of subjects (hubserve mmsg plain other); --other adds the subject
+# "other", a second hubserve binary (say, last commit's), for a before/after in one run.
 # Loopback only: every server binds 127.0.0.1 on a free port, the clients 127.0.0.2..9.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build-perf"
-runs=5 game_s=10 sat_s=5 window=4 only=""
+runs=5 game_s=10 sat_s=5 window=4 only="" other=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -21,6 +23,7 @@ while [ $# -gt 0 ]; do
     --sat-seconds) sat_s=$2; shift 2 ;;
     --window) window=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
+    --other) other=$2; shift 2 ;;
     -*) echo "relay_bench: unknown option $1" >&2; exit 2 ;;
     *) build=$1; shift ;;
   esac
@@ -58,6 +61,7 @@ EOF
 start_server() {
   port=$(free_port)
   case "$1" in
+    other) "$other" --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
     hubserve) "$hub" --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
     mmsg|plain) "$refl" --bind 127.0.0.1 --port "$port" --mode "$1" >"$tmp/refl.out" 2>&1 & ;;
   esac
@@ -80,6 +84,7 @@ stop_server() {
 }
 
 subjects="hubserve mmsg plain"
+[ -n "$other" ] && subjects="hubserve other mmsg plain"
 [ -n "$only" ] && subjects=$only
 results="$tmp/results"
 : >"$results"
@@ -115,7 +120,7 @@ for s in $subjects; do
       "$(median $s $mode lost)" "$(median $s $mode p50_us)" "$(median $s $mode p99_us)" "$(median $s $mode max_us)"
   done
 done
-if [ -z "$only" ]; then
+if [ -z "$only" ] || { echo " $only " | grep -q " hubserve " && echo " $only " | grep -q " mmsg "; }; then
   # Ratios of medians, and the median of the per-round ratios (both subjects in one round
   # share that round's machine load).
   echo

@@ -3,11 +3,13 @@
 // counted, and a client's own copy gives the latency from its send to the relayed copy.
 //
 //   relay_load --server ADDR:PORT [--clients 8] [--first 127.0.0.2] [--rate HZ]
-//              [--seconds S] [--window W]
+//              [--seconds S] [--window W] [--slow-us T]
 //
 // --rate HZ: each client sends HZ datagrams a second (the game's load is 60).
 // --rate 0:  saturation: each client keeps W datagrams in flight (sent, own copy not yet
 //            back), so the relay is kept busy without overflowing socket buffers.
+// --slow-us T: each own copy slower than T microseconds is also listed on standard error,
+//            with its send time from the start, to see whether the slow ones cluster.
 // Prints one line of key=value figures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -76,6 +78,7 @@ sockaddr_in Parse(const std::string &hostport) {
 int main(int argc, char **argv) {
     std::string server_s, first = "127.0.0.2";
     int nclients = 8, window = 4;
+    double slow_us = 0;
     double rate = 60, seconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i];
@@ -85,6 +88,7 @@ int main(int argc, char **argv) {
         else if (k == "--rate") rate = std::atof(argv[i + 1]);
         else if (k == "--seconds") seconds = std::atof(argv[i + 1]);
         else if (k == "--window") window = std::atoi(argv[i + 1]);
+        else if (k == "--slow-us") slow_us = std::atof(argv[i + 1]);
         else { std::fprintf(stderr, "relay_load: unknown option %s\n", argv[i]); return 2; }
     }
     if (server_s.empty() || nclients < 1 || nclients > 8) {
@@ -139,6 +143,7 @@ int main(int argc, char **argv) {
     std::vector<uint64_t> latencies;
     latencies.reserve(size_t(std::max(1.0, rate) * seconds * nclients * 2) + 1000000);
     uint64_t sent = 0, deliveries = 0, own_back = 0, foreign = 0;
+    uint64_t start_ns = 0;  // set when the measured sending starts
 
     // Batched receives keep the generator's own cost per datagram low, so that it is the
     // relay, not the generator, that limits the rate at saturation.
@@ -165,6 +170,10 @@ int main(int argc, char **argv) {
                 if (&clients[m.sender] == &c) {
                     ++own_back;
                     latencies.push_back(now - m.sent_ns);
+                    if (slow_us > 0 && (now - m.sent_ns) / 1000.0 > slow_us)
+                        std::fprintf(stderr, "slow: client=%u seq=%llu sent_at_ms=%.3f latency_us=%.1f\n",
+                                     m.sender, (unsigned long long)m.seq, (m.sent_ns - start_ns) / 1e6,
+                                     (now - m.sent_ns) / 1000.0);
                     if (c.in_flight > 0) --c.in_flight;
                     c.last_back_ns = now;
                 }
@@ -176,6 +185,7 @@ int main(int argc, char **argv) {
     std::vector<pollfd> pfds(nclients);
     for (int i = 0; i < nclients; ++i) pfds[i] = {clients[i].fd, POLLIN, 0};
     const uint64_t start = NowNs();
+    start_ns = start;
     const uint64_t stop = start + uint64_t(seconds * 1e9);
     const uint64_t period = rate > 0 ? uint64_t(1e9 / rate) : 0;
     for (int i = 0; i < nclients; ++i) {

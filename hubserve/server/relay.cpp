@@ -6,10 +6,10 @@
 // exactly the clients registered when it took the lock; the receive loop sends only log-in
 // replies) and lets the passes waiting at that moment go out in one batched send (sendmmsg
 // on Linux), made after the lock is released.
-// Measured with bench/relay_load (8 clients on loopback, saturation) against
-// bench/reflector in mmsg mode on a busy 2-core machine: about the reflector's rate
-// (34k..57k relayed/s for both, run to run), where sending under the lock and one receive
-// call per datagram gave about half of it.
+// Measured with bench/relay_bench.sh (8 clients on loopback, saturation) against
+// bench/reflector in mmsg mode on a busy 2-core machine: 1.1 to 1.5 times the reflector's
+// rate (the receive loop and the worker use both cores, the reflector one), where sending
+// under the lock and one receive call per datagram gave about half of the reflector's.
 //
 // The queue lives under NodeLock, like the rest of the server's state: its producers (the
 // receive loop and the time-out scan) already hold the lock when they start a pass, so the
@@ -45,10 +45,12 @@ void RelayStart(const RelayPacket* packet) {
     Queue[(QueueFirst + QueueCount) % RELAY_QUEUE_SIZE] = *packet;
     QueueCount++;
     // The caller holds NodeLock, so a worker woken now would at once go back to sleep on
-    // the lock and need a second wake-up when it is released; on a busy machine each
-    // wake-up can wait a scheduler slice, which is what the relay's latency tail was made
-    // of. The receive loop therefore wakes the worker after it has released the lock, once
-    // per batch of datagrams. The time-out thread's rare passes still wake it here.
+    // the lock and need a second wake-up when it is released. The receive loop therefore
+    // wakes the worker after it has released the lock, once per batch of datagrams; the
+    // time-out thread's rare passes still wake it here. Measured against waking it here
+    // (bench/relay_bench.sh --other, 5 rounds): median latency at the game's load 105 us
+    // against 132, saturation 37k against 33k relayed/s; the p99 did not move, because on
+    // this machine it follows the machine's load (the reflector's moves with it).
     if (WakeDeferred)
       WakeOwed = 1;
     else if (QueueCount == 1 && Wake)
