@@ -4,7 +4,8 @@
 # No Qt and no OpenGL: the mesh reader and the file name rules can be tested without a window.
 add_library(mapforge_platform_mesh STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_lookup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mesh_file.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/xfile_guard.cpp)
 target_include_directories(mapforge_platform_mesh PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(mapforge_platform_mesh PUBLIC assimp::assimp PRIVATE project_warnings)
 

@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/xfile_guard.h"
 
 static D3DCOLORVALUE MaterialColour(const aiMaterial *mat, const char *key, unsigned type,
                                     unsigned index, D3DCOLORVALUE fallback) {
@@ -27,14 +32,22 @@ void MeshFileFree(MeshFile *mesh) {
 
 bool MeshFileRead(const char *path, MeshFile *mesh) {
     *mesh = MeshFile{};
+    std::vector<unsigned char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (!XFileCountsFit(bytes.data(), bytes.size())) return false;
     Assimp::Importer importer;
     // ConvertToLeftHanded undoes the importer's own flip to right-handed space, so positions,
     // normals, texture coordinates and face order come back as the file holds them.
     // PreTransformVertices bakes the frame hierarchy in and merges the pieces that share a
     // material, which is what D3DX hands back as one mesh.
-    const aiScene *scene = importer.ReadFile(
-        path, aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
-                  aiProcess_PreTransformVertices | aiProcess_SortByPType);
+    const aiScene *scene = importer.ReadFileFromMemory(
+        bytes.data(), bytes.size(), aiProcess_ConvertToLeftHanded | aiProcess_Triangulate |
+                  aiProcess_PreTransformVertices | aiProcess_SortByPType,
+        "x");
     if (!scene || !scene->mRootNode || scene->mNumMaterials == 0)
         return false;
 

@@ -156,11 +156,9 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileMesh, ::testing::ValuesIn(BadMeshes),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Known fault, left to the mesh loader's owners: the X-file reader (Assimp) believes a
-// vertex count of 2,000,000,000 and keeps reading and growing (3 GB after 30 s here) instead
-// of failing at the end of the file, so mapforge never finishes the load. Run it by hand
-// (--gtest_also_run_disabled_tests) once the loader bounds counts by the file's size.
-TEST(HostileFiles, DISABLED_HugeCountsInAnXFile) {
+// The X-file reader believes declared counts and would allocate gigabytes for a count of
+// 2,000,000,000; the loader refuses counts no file of that size can hold.
+TEST(HostileFiles, HugeCountsInAnXFile) {
     ScratchDir dir;
     HugeCounts(dir);
     dir.Write("map.txt", "XFileName 1 bad.x ChipData 000 000 000 001 -999-999-999-01");

@@ -113,6 +113,38 @@ TEST(ViewLoader, UnreadableFilesLeaveTheMeshEmpty) {
     }
 }
 
+// A count no file of that size can hold is refused before the importer allocates for it
+// (it would zero-fill gigabytes first); files that merely hold large floats still load.
+TEST(ViewLoader, CountsBeyondTheFileAreRefusedAndBadIndicesDropped) {
+    ScratchDir dir;
+    const std::string square = " 4;\n -5.0;-5.0;0.0;,\n -5.0;5.0;0.0;,\n 5.0;5.0;0.0;,\n"
+                               " 5.0;-5.0;0.0;;\n";
+    dir.Write("vertices.x", "xof 0302txt 0064\nMesh m {\n 2000000000;\n 0.0;0.0;0.0;;\n"
+                            " 1;\n 3;0,0,0;;\n}\n");
+    dir.Write("faces.x", "xof 0302txt 0064\nMesh m {\n" + square + " 2000000000;\n 3;0,1,2;;\n}\n");
+    // Binary: an integer list (token 6) declaring 2^31 - 1 entries.
+    std::string bin = "xof 0302bin 0032";
+    bin += std::string("\x06\x00\xff\xff\xff\x7f", 6);
+    dir.Write("list.x", bin);
+    for (const char *name : {"vertices.x", "faces.x", "list.x"}) {
+        SCOPED_TRACE(name);
+        MeshFile m;
+        EXPECT_FALSE(MeshFileRead((dir / name).c_str(), &m));
+        EXPECT_EQ(m.Vertices, nullptr);
+    }
+
+    // Large floats are no counts; a face pointing past the vertices is left out.
+    dir.Write("big.x", "xof 0302txt 0064\nMesh m {\n 4;\n -50000000.0;-5.0;0.0;,\n"
+                       " -5.0;5.0;0.0;,\n 5.0;5.0;0.0;,\n 5.0;-5.0;1e9;;\n 2;\n 3;0,1,2;,\n"
+                       " 3;0,2,7;;\n}\n");
+    MeshFile m;
+    ASSERT_TRUE(MeshFileRead((dir / "big.x").c_str(), &m));
+    ASSERT_EQ(m.NumMaterials, 1u);
+    EXPECT_EQ(m.Subsets[0].IndexCount, 3u);
+    EXPECT_FLOAT_EQ(m.Vertices[m.Indices[0]].x, -50000000.0f);
+    MeshFileFree(&m);
+}
+
 TEST(ViewLoader, NamesResolveWithSlashesAndIgnoringTheCaseOfTheFileName) {
     ScratchDir dir;
     dir.Write("data/xfile/Box.X", "x");
