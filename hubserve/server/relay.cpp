@@ -10,6 +10,10 @@
 // bench/reflector in mmsg mode on a busy 2-core machine: 1.1 to 1.5 times the reflector's
 // rate (the receive loop and the worker use both cores, the reflector one), where sending
 // under the lock and one receive call per datagram gave about half of the reflector's.
+// A thread per pass (std::thread, detached, one sendto per client under NodeLock), in the
+// same rounds: 4.0k relayed/s at saturation against the worker's 37k and the reflector's
+// 32k, and at the game's load a median latency of 222 us against 96 (p99 4.6 ms against
+// 2.1 ms).
 //
 // The queue lives under NodeLock, like the rest of the server's state: its producers (the
 // receive loop and the time-out scan) already hold the lock when they start a pass, so the
