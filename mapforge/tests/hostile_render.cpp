@@ -104,7 +104,8 @@ void RandomAfterHeader(const ScratchDir &d) {
     d.Write("data/xfile/bad.x", junk);
 }
 // Counts far beyond the data that follows them: a reader that trusts them allocates
-// gigabytes or reads past the end.
+// gigabytes or reads past the end (the importer did, until the loader checked counts
+// against the file's size).
 void HugeCounts(const ScratchDir &d) {
     d.Write("data/xfile/bad.x", "xof 0302txt 0064\nMesh m {\n 2000000000;\n 0.0;0.0;0.0;,\n"
                                 " 1.0;0.0;0.0;;\n 2000000000;\n 3;0,1,2;;\n}\n");
@@ -126,6 +127,7 @@ const BadMesh BadMeshes[] = {
     {"HeaderOnly", HeaderOnly},
     {"RandomBytes", RandomBytes},
     {"RandomAfterHeader", RandomAfterHeader},
+    {"HugeCounts", HugeCounts},
     {"NegativeIndices", NegativeIndices},
     {"ADirectory", ADirectory},
 };
@@ -155,16 +157,6 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileMesh, ::testing::ValuesIn(BadMeshes),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// The X-file reader believes declared counts and would allocate gigabytes for a count of
-// 2,000,000,000; the loader refuses counts no file of that size can hold.
-TEST(HostileFiles, HugeCountsInAnXFile) {
-    ScratchDir dir;
-    HugeCounts(dir);
-    dir.Write("map.txt", "XFileName 1 bad.x ChipData 000 000 000 001 -999-999-999-01");
-    ProcessResult r = RunMapforge(dir.Path, {"--render", dir / "out.png", "--map", "map.txt"}, 60000);
-    EXPECT_EQ(r.ExitCode, 0) << "did not finish within a minute";
-}
 
 TEST(HostileFiles, TextureThatIsNotAnImageDrawsUntextured) {
     ScratchDir dir;
