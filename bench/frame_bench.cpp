@@ -10,11 +10,13 @@
 //
 // The window's size (640 x 480) is the default; a small --size leaves out most of the
 // rasteriser's work, so what remains is the cost of getting the triangles to OpenGL.
-// Prints a line per map and round, key=value, and the medians: view_ms and base_ms per frame
-// and their ratio; diff_pixels counts the pixels (overlay rows left out) in which the two
-// pictures differ at all, diff_over_16 those that differ by more than 16 in a channel, to
-// show that both draw the same scene (rounding of the two ways of translating the vertices
-// moves a few edge pixels and shading steps).
+//
+// Prints a line per map and round, key=value, then the medians: view_ms and base_ms per
+// frame, their ratio, and the median of the rounds' own ratios (round_ratio). diff_pixels
+// counts the pixels (overlay rows left out) in which the two pictures differ at all,
+// diff_over_16 those that differ by more than 16 in a channel: both draw the same scene, and
+// the two ways of translating the vertices round differently, which moves shading steps and
+// a few edge pixels. FRAME_BENCH_PICTURES=DIR keeps both pictures of each map there.
 #include <unistd.h>
 
 #include <QApplication>
@@ -280,6 +282,7 @@ int main(int argc, char **argv) {
     struct Row {
         int cells;
         double view, base;
+        double ratio;  // median of the rounds' ratios: both halves of a round share its load
         long diff, diff16;
     };
     std::vector<Row> rows;
@@ -315,24 +318,25 @@ int main(int argc, char **argv) {
             base_img.save(QString::fromLocal8Bit(keep) + "/base_" + QString::number(cells) + ".png");
         }
 
-        std::vector<double> v, bs;
+        std::vector<double> v, bs, ratios;
         for (int r = 0; r < rounds; ++r) {
             double tv = TimeFrames(gl, min_ms, [] { OffscreenFrame(); });
             double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(gl, b); });
             v.push_back(tv);
             bs.push_back(tb);
+            ratios.push_back(tv / tb);
             std::printf("cells=%d round=%d view_ms=%.3f base_ms=%.3f ratio=%.2f\n", cells, r + 1, tv,
                         tb, tv / tb);
             std::fflush(stdout);
         }
-        rows.push_back({cells, Median(v), Median(bs), diff, diff16});
+        rows.push_back({cells, Median(v), Median(bs), Median(ratios), diff, diff16});
         gl->glDeleteBuffers(1, &b.buffer);
     }
-    std::printf("\n%8s %10s %10s %7s %12s %14s\n", "cells", "view_ms", "base_ms", "ratio", "diff_pixels",
-                "diff_over_16");
+    std::printf("\n%8s %10s %10s %7s %13s %12s %14s\n", "cells", "view_ms", "base_ms", "ratio",
+                "round_ratio", "diff_pixels", "diff_over_16");
     for (const Row &r : rows)
-        std::printf("%8d %10.3f %10.3f %7.2f %12ld %14ld\n", r.cells, r.view, r.base, r.view / r.base, r.diff,
-                    r.diff16);
+        std::printf("%8d %10.3f %10.3f %7.2f %13.2f %12ld %14ld\n", r.cells, r.view, r.base,
+                    r.view / r.base, r.ratio, r.diff, r.diff16);
 
     ShutDown();
     OffscreenClose();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The map file benchmark, several processes (each load's first round runs on a fresh heap),
-# with glibc's malloc as it comes and with a 64 MB top pad (the heap grows in one step), in
-# turns; prints every round and the medians.
+# in turns with glibc's malloc as it comes, with a 64 MB top pad (mallopt M_TOP_PAD: the
+# heap grows in one step), and with that top pad and transparent huge pages for the heap
+# (GLIBC_TUNABLES=glibc.malloc.hugetlb=1, which a program cannot set for itself once it
+# runs); prints every round and the medians.
 #
 #   bench/map_bench.sh [BUILD_DIR] [--runs N] [--cells N]
 set -u
@@ -22,10 +24,13 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 echo "# $(date -u '+%F %T') UTC  nproc=$(nproc)  $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')  kernel $(uname -r)  load $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq "$runs"); do
-  for cfg in default toppad; do
-    if [ $cfg = default ]; then args=""; else args="--top-pad 67108864"; fi
+  for cfg in default toppad thp; do
+    args="--top-pad 67108864" tunables=""
+    [ $cfg = default ] && args=""
+    [ $cfg = thp ] && tunables="glibc.malloc.hugetlb=1"
     # shellcheck disable=SC2086
-    "$bin" --cells "$cells" --warm 1 $args | grep '^round=' | sed "s/^/malloc=$cfg /" | tee -a "$out"
+    GLIBC_TUNABLES=$tunables "$bin" --cells "$cells" --warm 1 $args | grep '^round=' |
+      sed "s/^/malloc=$cfg /" | tee -a "$out"
   done
 done
 echo "# load after: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -35,7 +40,7 @@ median() {
 }
 echo
 printf "%-8s %-5s %8s %8s %9s %8s %8s %8s %9s\n" malloc round scan_ms load_ms load/scan save_ms faults lists_mb maxrss_mb
-for cfg in default toppad; do
+for cfg in default toppad thp; do
   for round in cold warm; do
     printf "%-8s %-5s %8s %8s %9s %8s %8s %8s %9s\n" $cfg $round "$(median $cfg $round scan_ms)" \
       "$(median $cfg $round load_ms)" "$(median $cfg $round ratio)" "$(median $cfg $round save_ms)" \
