@@ -139,8 +139,10 @@ void DataLine(int li) {
     const int answer = MessageBoxA(nullptr, "Line幅に合わせてデータを変更", "LineW変更",
                                    MB_YESNO | MB_ICONQUESTION);
     // Below 2 the half-step threshold is 0 (every cell would move up a step) or there is
-    // nothing to divide by, so such widths keep the grid coordinates, as a No does.
-    if (answer == IDYES && li >= 2) {
+    // nothing to divide by, so such widths keep the grid coordinates, as a No does. From an
+    // old width below 1 the world positions are all the origin (or mirrored): rescaling them
+    // would fold the map onto one cell, so the coordinates stay then too.
+    if (answer == IDYES && li >= 2 && LineW >= 1) {
         for (NextData = HeadData->Next; NextData != TailData; NextData = NextData->Next) {
             NextData->X = Rescale(NextData->X, li);
             NextData->Y = Rescale(NextData->Y, li);

@@ -187,6 +187,10 @@ const LineCase LineCases[] = {
     {"WidthOneKeepsCoordinates", 20, 1, IDYES, {{4, 5, 3, 7}}, {{4, 5, 3, 7}}},
     {"WidthZeroKeepsCoordinates", 20, 0, IDYES, {{4, 5, 3, 7}}, {{4, 5, 3, 7}}},
     {"NegativeWidthKeepsCoordinates", 20, -5, IDYES, {{4, 5, 3, 7}}, {{4, 5, 3, 7}}},
+    // From a width below 1 every cell sat at the origin or mirrored: a rescale would fold
+    // the whole map onto one cell, so the grid coordinates stay.
+    {"FromWidthZeroKeepsCoordinates", 0, 20, IDYES, {{4, 5, 3, 7}}, {{4, 5, 3, 7}}},
+    {"FromNegativeWidthKeepsCoordinates", -5, 20, IDYES, {{4, 5, 3, 7}}, {{4, 5, 3, 7}}},
     // 64-bit intermediate: 20 * 2e9 does not fit in 32 bits.
     {"LargeCoordinate", 20, 40, IDYES, {{2000000000, 0, 1, 1}}, {{1000000000, 0, 1, 1}}},
     {"EmptyList", 20, 30, IDYES, {}, {}},
