@@ -13,7 +13,6 @@
 // reads as -999, which ends the cells. The cell width is not part of the file.
 #include "map/map_file.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include <system_error>
 
 #include "map/map_list.h"
+#include "platform/atoi_rule.h"
 
 char FileName[256];
 char FullFileName[1024];
@@ -82,25 +82,6 @@ struct TokenReader {
         return true;
     }
 };
-
-// atoi's rule: optional sign, then the leading digits; the rest of the token is ignored and a
-// token without leading digits is 0. Values beyond the int range stop at its ends, as the
-// Windows C library's atoi does.
-int TokenValue(const char *s) {
-    while (TokenReader::IsSpace(static_cast<unsigned char>(*s)))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
 
 bool RunFileDialog(HWND owner, bool save) {
     OPENFILENAMEA ofn{};
@@ -194,7 +175,7 @@ void DataLoad() {
     // came before it: the half-read record is dropped rather than filled with stale values.
     bool truncated = false;
     while (in->Next(token, sizeof token) && std::strcmp(token, "ChipData") != 0) {
-        const int number = TokenValue(token);
+        const int number = AtoiRule(token);
         char name[sizeof XData::Name];
         if (!in->Next(name, sizeof name)) {
             truncated = true;
@@ -210,14 +191,14 @@ void DataLoad() {
 
     while (!truncated && in->Next(token, sizeof token)) {
         int v[4];
-        v[0] = TokenValue(token);
+        v[0] = AtoiRule(token);
         if (v[0] == TerminatorX) break;
         for (int k = 1; k < 4; ++k) {
             if (!in->Next(token, sizeof token)) {
                 truncated = true;
                 break;
             }
-            v[k] = TokenValue(token);
+            v[k] = AtoiRule(token);
         }
         if (truncated) break;
         auto *d = new (std::nothrow) Data{HeadData, HeadData->Next, v[0], v[1], v[2], v[3]};

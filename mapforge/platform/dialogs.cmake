@@ -2,6 +2,7 @@
 # standard-error backend, the lighting switch, D3DX-style math), so the map model and its
 # tests link without a window system; and the Qt backend of the dialogs on its own.
 add_library(mapforge_platform_core STATIC
+  atoi_rule.cpp
   d3dx_math.cpp
   dialogs.cpp
   render_state.cpp

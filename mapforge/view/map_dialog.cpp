@@ -16,12 +16,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 
 #include "map/map_file.h"
 #include "map/map_list.h"
+#include "platform/atoi_rule.h"
 #include "ui_map_dialog.h"
 #include "view/xfile.h"
 
@@ -48,29 +48,9 @@ QLineEdit *TextControl(HWND hWnd, int id) {
     return DialogOf(hWnd)->findChild<QLineEdit *>(name);
 }
 
-// The C library's atoi rule: leading white space, an optional sign, the leading digits;
-// no number reads as 0. Out-of-range values stop at the int limits, as the Windows C
-// library's atoi does, rather than overflowing.
-int AtoiRule(const QByteArray &text) {
-    const char *s = text.constData();
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-') negative = *s++ == '-';
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > static_cast<long long>(INT_MAX) + 1) break;
-    }
-    if (negative) v = -v;
-    if (v > INT_MAX) return INT_MAX;
-    if (v < INT_MIN) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 int GetDlgItemValue(HWND hWnd, int id) {
     const QLineEdit *field = TextControl(hWnd, id);
-    return field ? AtoiRule(field->text().left(FieldReadLimit).toUtf8()) : 0;
+    return field ? AtoiRule(field->text().left(FieldReadLimit).toUtf8().constData()) : 0;
 }
 
 // Writing a field notifies the dialog like typing does (textChanged, i.e. EN_CHANGE), so the
