@@ -42,6 +42,10 @@ struct ServerProcess {
 
 // A free UDP port on 127.0.0.1 (bound and released again).
 uint16_t FreePort();
+// The same for a TCP port.
+uint16_t FreeTcpPort();
+// A monotonic clock in milliseconds, for the tests' deadlines.
+long long NowMs();
 std::string FileText(const std::string& path);
 
 struct TestClient {

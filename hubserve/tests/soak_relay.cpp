@@ -35,11 +35,6 @@ constexpr int SLOTS = 8;
 constexpr int RATE_HZ = 60;
 constexpr int32_t SERIAL_MARK = 0x50414b53;  // in state.i2, so a stray datagram is told apart
 
-long long NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 long ProcStatusKb(int pid, const char* field) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
