@@ -98,7 +98,15 @@ class EditorEndToEnd : public ::testing::Test {
         fs::create_directories(dir_ / "data" / "xfile");
         fs::copy_file(fs::path(DIALOG_TEST_DATA_DIR) / "data" / "xfile" / "check.x",
                       dir_ / "data" / "xfile" / "check.x");
-        StartX();
+        // A server that named its display but cannot be reached (seen once on a loaded
+        // machine) is started again rather than failing the whole test on it.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            StartX();
+            if (HasFatalFailure() || XReachable()) break;
+            std::fprintf(stderr, "Xvfb on %s cannot be reached:\n%s\n", display_.c_str(),
+                         ReadAll(dir_ / "xvfb.log").c_str());
+            Stop(xserver_);
+        }
     }
 
     void TearDown() override {
@@ -141,6 +149,15 @@ class EditorEndToEnd : public ::testing::Test {
         if (const char *asan = std::getenv("ASAN_OPTIONS"))
             env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
         return env;
+    }
+
+    // Whether a client can talk to the private display, trying for up to five seconds.
+    bool XReachable() const {
+        for (int i = 0; i < 25; ++i) {
+            if (!Xdo("getdisplaygeometry").empty()) return true;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
     }
 
     // Runs xdotool on the private display and returns its standard output.
