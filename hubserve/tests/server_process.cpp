@@ -23,8 +23,9 @@ long long NowMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+// Binds port 0 on 127.0.0.1 for a socket of this type and reads back what the system chose.
+static uint16_t FreePortOf(int type) {
+  int fd = socket(AF_INET, type, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(0x7f000001);
@@ -35,17 +36,8 @@ uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
-uint16_t FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(0x7f000001);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t l = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
-  close(fd);
-  return ntohs(a.sin_port);
-}
+uint16_t FreePort() { return FreePortOf(SOCK_DGRAM); }
+uint16_t FreeTcpPort() { return FreePortOf(SOCK_STREAM); }
 
 std::string FileText(const std::string& path) {
   std::ifstream f(path);
