@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "chat.h"
 #include "list.h"
 #include "packet.h"
 #include "platform.h"
 
 constexpr int32_t NO_ID = 1000;  // MyId while the client has no id; Login's "no answer"
-constexpr uint16_t CHAT_PORT = 2007;
 
 // Addresses and ports, set before NetProgram; null addresses mean the host's own address
 // (GetLocalAddr). Search: null means the broadcast address of the bind address's network.
@@ -21,9 +21,6 @@ struct NetSettings {
   const char* bind;        // the client's own IPv4 address
   uint16_t client_port;    // 2007 (0: any free port)
   const char* search;      // where a server search is sent
-  uint16_t chat_port;      // 2007
-  const char* chat_host;   // the chat server a chat client connects to
-  const char* chat_bind;   // the chat server's own address; null: every local address
 };
 
 // --- the relay client's state: all of it lives for the rest of the process ---

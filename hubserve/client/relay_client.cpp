@@ -5,7 +5,7 @@
 #include "client.h"
 #include "hostaddr.h"
 
-NetSettings NetConfig = {nullptr, SERVER_PORT, nullptr, CLIENT_PORT, nullptr, CHAT_PORT, nullptr, nullptr};
+NetSettings NetConfig = {nullptr, SERVER_PORT, nullptr, CLIENT_PORT, nullptr};
 Socket ClientSock = NO_SOCKET;
 SockAddr ClientAddr;
 SockAddr ServerAddr;
@@ -112,7 +112,6 @@ void ClientRecvStop() {
 }
 
 void NetProgram(int32_t selector) {
-  void ChatServerProgram();
   if (selector == 0) ClientRecvProgram();
   if (selector == 1) ChatServerProgram();
 }

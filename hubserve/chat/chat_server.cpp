@@ -1,7 +1,6 @@
 #include <cstring>
 
 #include "chat.h"
-#include "client.h"
 
 const char CHAT_GREETING[] =
     "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xed,\x83T\x81[\x83o\x82\xc5\x82\xb7."
@@ -12,6 +11,7 @@ const char CHAT_NOTICE_UTF8[] = "bey! サーバ強制終了通知！";
 static_assert(sizeof CHAT_GREETING - 1 == CHAT_GREETING_LEN);
 static_assert(sizeof CHAT_NOTICE - 1 == CHAT_NOTICE_LEN);
 
+ChatSettings ChatConfig = {CHAT_PORT, nullptr, nullptr};
 MemberSet ChatMembers;
 
 void MemberClear(MemberSet* set) { set->count = 0; }
@@ -113,8 +113,8 @@ void ChatServerProgram() {
   SockAddr any;
   std::memset(&any, 0, sizeof any);
   any.sin_family = SockFamilyInet();
-  any.sin_port = HostToNet16(NetConfig.chat_port);
-  if (NetConfig.chat_bind) AddrFromText(NetConfig.chat_bind, &any.sin_addr);
+  any.sin_port = HostToNet16(ChatConfig.port);
+  if (ChatConfig.bind) AddrFromText(ChatConfig.bind, &any.sin_addr);
   Socket listener = TcpListen(&any, 5);
   if (listener == NO_SOCKET) {
     NetCleanup();

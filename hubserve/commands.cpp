@@ -38,7 +38,7 @@ struct Options {
   const char* host = nullptr;
 };
 
-// Fills NetConfig and o from argv[first..]; -1 on a bad option.
+// Fills NetConfig (ChatConfig for the chat) and o from argv[first..]; -1 on a bad option.
 static int Parse(int argc, char** argv, int first, Options* o, bool chat) {
   for (int i = first; i < argc; i++) {
     const char* a = argv[i];
@@ -55,11 +55,11 @@ static int Parse(int argc, char** argv, int first, Options* o, bool chat) {
     else if (!std::strcmp(a, "--to") && IsAddr(v))
       NetConfig.search = v;
     else if (!std::strcmp(a, "--bind") && IsAddr(v))
-      (chat ? NetConfig.chat_bind : NetConfig.bind) = v;
+      (chat ? ChatConfig.bind : NetConfig.bind) = v;
     else if (!std::strcmp(a, "--server-port") && !Number(v, 1, 65535, &n))
       NetConfig.server_port = static_cast<uint16_t>(n);
     else if (!std::strcmp(a, "--port") && !Number(v, chat ? 1 : 0, 65535, &n))
-      (chat ? NetConfig.chat_port : NetConfig.client_port) = static_cast<uint16_t>(n);
+      (chat ? ChatConfig.port : NetConfig.client_port) = static_cast<uint16_t>(n);
     else if (!std::strcmp(a, "--ch-no") && !Number(v, -2147483647L, 2147483647L, &n))
       o->ch_no = n;
     else if (!std::strcmp(a, "--rate") && !Number(v, 1, 1000, &n))
@@ -218,7 +218,7 @@ int ChatClientCommand(int argc, char** argv) {
   if (Parse(argc, argv, 2, &o, true) != 0 || !o.host) return Usage();
   ConsoleLineBuffered();
   StopSignalsCatch();
-  NetConfig.chat_host = o.host;
+  ChatConfig.host = o.host;
   ChatNextText = ReadLine;
   ChatConnected = StartShow;
   ChatClientProgram();

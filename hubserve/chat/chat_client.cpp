@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "chat.h"
-#include "client.h"
 
 TextSource ChatNextText = nullptr;
 ConnectHook ChatConnected = nullptr;
@@ -17,8 +16,8 @@ void ChatClientProgram() {
   SockAddr to;
   std::memset(&to, 0, sizeof to);
   to.sin_family = SockFamilyInet();
-  to.sin_port = HostToNet16(NetConfig.chat_port);
-  if (!NetConfig.chat_host || AddrFromText(NetConfig.chat_host, &to.sin_addr) != 0) to.sin_addr = 0xFFFFFFFFu;
+  to.sin_port = HostToNet16(ChatConfig.port);
+  if (!ChatConfig.host || AddrFromText(ChatConfig.host, &to.sin_addr) != 0) to.sin_addr = 0xFFFFFFFFu;
   Socket s = TcpConnect(&to);
   if (s == NO_SOCKET) {
     NetError(0, "connect()");

@@ -6,8 +6,17 @@
 
 #include "platform.h"
 
+constexpr uint16_t CHAT_PORT = 2007;
 constexpr int CHAT_SET_SIZE = 64;  // sockets, the listening one included
 constexpr int CHAT_TEXT_MAX = 1024;
+
+// Addresses and port, set before ChatServerProgram or ChatClientProgram.
+struct ChatSettings {
+  uint16_t port;     // 2007
+  const char* host;  // the chat server a chat client connects to
+  const char* bind;  // the chat server's own address; null: every local address
+};
+extern ChatSettings ChatConfig;
 
 struct MemberSet {
   uint32_t count;
@@ -34,7 +43,7 @@ int ChatServerPass();
 [[noreturn]] void ChatServerProgram();
 [[noreturn]] void ChatAbend();
 
-// The client: connects to NetConfig.chat_host, then sends each text that ChatNextText
+// The client: connects to ChatConfig.host, then sends each text that ChatNextText
 // gives until it gives -1 (or a send fails). ChatConnected, when set, is told the socket
 // once connected (a front-end shows what the server sends through it).
 typedef int (*TextSource)(char* buf, int cap);
