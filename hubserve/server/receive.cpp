@@ -7,9 +7,6 @@
 #include "relay.h"
 #include "server.h"
 
-RelayPacket RecvPacket;
-SockAddr wadd;
-
 void LoginHandle() {
   if (LoginCheck(&wadd)) return;  // repeats of a request that was already answered
   if (!CapacityLeft()) return;

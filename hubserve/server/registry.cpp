@@ -5,10 +5,6 @@
 
 #include "server.h"
 
-NodeList AddrList;
-NodeList StateList;
-Lock* NodeLock = nullptr;
-
 // The heads and their payloads are static: they are there before the first client and stay
 // after the last one, so a walk never meets an empty list.
 static ListNode AddrHead;

@@ -1,19 +1,8 @@
-// Why one worker and a queue, and not a thread per pass: a thread start costs more than
-// the pass it runs (a few sends on loopback), so under load the server spends its time
-// creating threads, and the passes still run one at a time because each holds NodeLock for
-// its whole walk. One worker that takes queued passes in arrival order keeps every rule of
-// the thread-per-pass design (a pass reads the registry under NodeLock, so it reaches
-// exactly the clients registered when it took the lock; the receive loop sends only log-in
-// replies) and lets the passes waiting at that moment go out in one batched send (sendmmsg
-// on Linux), made after the lock is released.
-// Measured with bench/relay_bench.sh (8 clients on loopback, saturation) against
-// bench/reflector in mmsg mode on a busy 2-core machine: 1.1 to 1.5 times the reflector's
-// rate (the receive loop and the worker use both cores, the reflector one), where sending
-// under the lock and one receive call per datagram gave about half of the reflector's.
-// A thread per pass (std::thread, detached, one sendto per client under NodeLock), in the
-// same rounds: 4.0k relayed/s at saturation against the worker's 37k and the reflector's
-// 32k, and at the game's load a median latency of 222 us against 96 (p99 4.6 ms against
-// 2.1 ms).
+// One worker takes the queued passes in arrival order, not a thread per pass: starting a
+// thread costs more than the few loopback sends of a pass, and the passes serialise on
+// NodeLock anyway. A pass still reaches exactly the clients registered when it takes the
+// lock, and the passes waiting then go out in one batched send after the lock is released.
+// The figures, against a thread per pass and a lock-free reflector: bench/README.md.
 //
 // The queue lives under NodeLock, like the rest of the server's state: its producers (the
 // receive loop and the time-out scan) already hold the lock when they start a pass, so the
@@ -51,10 +40,7 @@ void RelayStart(const RelayPacket* packet) {
     // The caller holds NodeLock, so a worker woken now would at once go back to sleep on
     // the lock and need a second wake-up when it is released. The receive loop therefore
     // wakes the worker after it has released the lock, once per batch of datagrams; the
-    // time-out thread's rare passes still wake it here. Measured against waking it here
-    // (bench/relay_bench.sh --other, 5 rounds): median latency at the game's load 105 us
-    // against 132, saturation 37k against 33k relayed/s; the p99 did not move, because on
-    // this machine it follows the machine's load (the reflector's moves with it).
+    // time-out thread's rare passes still wake it here (measured in bench/README.md).
     if (WakeDeferred)
       WakeOwed = 1;
     else if (QueueCount == 1 && Wake)

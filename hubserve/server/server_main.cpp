@@ -12,14 +12,6 @@
 #include "server.h"
 #include "timeout.h"
 
-std::atomic<uint8_t> EndFlag{0};
-Socket ServerSock = NO_SOCKET;
-const char* LogFile = "log.txt";
-ReplySink ReplyOut = nullptr;
-RelaySink RelayOut = nullptr;
-InfoSink InfoOut = nullptr;
-int AnswerSearch = 0;
-
 static void ReplySend(const RelayPacket* packet, const SockAddr* to) {
   UdpSendTo(ServerSock, packet, PACKET_SIZE, to);  // a lost reply is repeated by the client
 }

@@ -6,8 +6,6 @@
 #include "registry.h"
 #include "server.h"
 
-SYSTEMTIME NowTime;
-
 uint16_t ElapsedSeconds(uint16_t now_second, uint16_t arrival_second) {
   if (arrival_second > now_second) return static_cast<uint16_t>(now_second - arrival_second + 60);
   return static_cast<uint16_t>(now_second - arrival_second);
