@@ -26,6 +26,20 @@ static void ExpectSilence(TestClient& c, int ms = 300) {
   EXPECT_EQ(c.Recv(&got, ms), -1) << "unexpected datagram with code " << got.code;
 }
 
+// A started server with n clients on 127.0.0.2, .3, ..., logged in in that order, so they
+// hold ids 2, 3, ... Start inside ASSERT_NO_FATAL_FAILURE.
+struct ServerWithClients {
+  ServerProcess s;
+  std::vector<std::unique_ptr<TestClient>> clients;
+  void Start(int n) {
+    ASSERT_TRUE(s.Start());
+    for (int i = 0; i < n; i++)
+      clients.push_back(std::make_unique<TestClient>("127.0.0." + std::to_string(2 + i), s.port));
+    for (int i = 0; i < n; i++) ASSERT_EQ(clients[i]->Login(), 2 + i);
+  }
+  TestClient& operator[](int i) { return *clients[i]; }
+};
+
 TEST(Server, StartLineLoginReplyAndLogLines) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
@@ -96,12 +110,9 @@ TEST(Server, EightClientsAndNoMore) {
 }
 
 TEST(Server, StateReachesEveryClientSenderIncluded) {
-  ServerProcess s;
-  ASSERT_TRUE(s.Start());
-  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), c("127.0.0.4", s.port);
-  ASSERT_EQ(a.Login(), 2);
-  ASSERT_EQ(b.Login(), 3);
-  ASSERT_EQ(c.Login(), 4);
+  ServerWithClients r;
+  ASSERT_NO_FATAL_FAILURE(r.Start(3));
+  TestClient &a = r[0], &b = r[1], &c = r[2];
   RelayPacket st = MakePacket(3, 1, 0x5e);
   st.state.bytes[42] = 0x99;
   b.Send(st);
@@ -109,18 +120,15 @@ TEST(Server, StateReachesEveryClientSenderIncluded) {
 }
 
 TEST(Server, LogoutIsRelayedToThoseThatRemain) {
-  ServerProcess s;
-  ASSERT_TRUE(s.Start());
-  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), c("127.0.0.4", s.port);
-  ASSERT_EQ(a.Login(), 2);
-  ASSERT_EQ(b.Login(), 3);
-  ASSERT_EQ(c.Login(), 4);
+  ServerWithClients r;
+  ASSERT_NO_FATAL_FAILURE(r.Start(3));
+  TestClient &a = r[0], &b = r[1], &c = r[2];
   RelayPacket out = MakePacket(202, 2, 0x21);
   a.Send(out);
   ExpectNextIs(b, out);
   ExpectNextIs(c, out);
   ExpectSilence(a);
-  EXPECT_GE(s.WaitLine("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\tlogout$", 2000), 0);
+  EXPECT_GE(r.s.WaitLine("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\tlogout$", 2000), 0);
   // a is no longer registered: its state goes nowhere.
   a.Send(MakePacket(2));
   RelayPacket st = MakePacket(3, 0, 0x31);
@@ -129,11 +137,10 @@ TEST(Server, LogoutIsRelayedToThoseThatRemain) {
 }
 
 TEST(Server, IgnoredCodesAndUnregisteredSendersGetNothing) {
-  ServerProcess s;
-  ASSERT_TRUE(s.Start());
-  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port), stranger("127.0.0.4", s.port);
-  ASSERT_EQ(a.Login(), 2);
-  ASSERT_EQ(b.Login(), 3);
+  ServerWithClients r;
+  ASSERT_NO_FATAL_FAILURE(r.Start(2));
+  ServerProcess& s = r.s;
+  TestClient &a = r[0], &b = r[1], stranger("127.0.0.4", s.port);
   for (int32_t code : {1, 10, 200, 300, 500, 101, -5}) a.Send(MakePacket(code));
   stranger.Send(MakePacket(2));
   stranger.Send(MakePacket(202));
@@ -148,11 +155,9 @@ TEST(Server, IgnoredCodesAndUnregisteredSendersGetNothing) {
 }
 
 TEST(Server, PartialAndOversizedDatagramsAreDropped) {
-  ServerProcess s;
-  ASSERT_TRUE(s.Start());
-  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port);
-  ASSERT_EQ(a.Login(), 2);
-  ASSERT_EQ(b.Login(), 3);
+  ServerWithClients r;
+  ASSERT_NO_FATAL_FAILURE(r.Start(2));
+  TestClient &a = r[0], &b = r[1];
   RelayPacket st = MakePacket(2, 0, 0x77);
   a.SendBytes(&st, 0);
   a.SendBytes(&st, 4);
@@ -167,11 +172,10 @@ TEST(Server, PartialAndOversizedDatagramsAreDropped) {
 }
 
 TEST(Server, NobodySpeaksOrLeavesForAnother) {
-  ServerProcess s;
-  ASSERT_TRUE(s.Start());
-  TestClient a("127.0.0.2", s.port), b("127.0.0.3", s.port);
-  ASSERT_EQ(a.Login(), 2);
-  ASSERT_EQ(b.Login(), 3);
+  ServerWithClients r;
+  ASSERT_NO_FATAL_FAILURE(r.Start(2));
+  ServerProcess& s = r.s;
+  TestClient &a = r[0], &b = r[1];
   a.Send(MakePacket(3, 0, 0x13));  // a state claiming to be b's
   a.Send(MakePacket(203));          // b's log-out, sent by a
   RelayPacket st = MakePacket(3, 0, 0x14);
