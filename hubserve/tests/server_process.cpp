@@ -67,6 +67,7 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
   }
   std::vector<char*> argv;
   std::string exe = HUBSERVE_EXE;
+  for (std::string& w : wrap) argv.push_back(w.data());
   argv.push_back(exe.data());
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -76,7 +77,8 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(127);
-      execv(argv[0], argv.data());
+      for (std::string& e : env) putenv(e.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     out_fd = master;
@@ -97,7 +99,8 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
       close(out[0]);
       close(err[0]);
       if (chdir(dir.c_str()) != 0) _exit(127);
-      execv(argv[0], argv.data());
+      for (std::string& e : env) putenv(e.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(out[1]);

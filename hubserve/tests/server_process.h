@@ -20,6 +20,10 @@ struct ServerProcess {
   std::vector<std::string> lines;  // every stdout line read so far
   std::string partial;
   int status = -1;        // wait status once the process ended
+  // Set before Start: "NAME=value" entries added to the child's environment, and a command
+  // that runs hubserve (its path and arguments follow the command's own), e.g. unshare.
+  std::vector<std::string> env;
+  std::vector<std::string> wrap;
 
   ~ServerProcess();
   // Starts hubserve with args, or with --bind 127.0.0.1 --port <free> --log <dir>/log.txt

@@ -135,16 +135,18 @@ TEST_F(Unit, LogoutWritesTheLineRelaysAndRemoves) {
   EXPECT_EQ(AddrList.count, 2u);
 }
 
-TEST(TimeOut, ElapsedSecondsFromTheSecondsAlone) {
+TEST(TimeOut, ElapsedSecondsCountSecondBoundariesOfTheMonotonicClock) {
   struct {
-    uint16_t now, arrival, elapsed;
-  } table[] = {{40, 10, 30}, {39, 10, 29}, {20, 50, 30}, {19, 50, 29}, {5, 5, 0},
-               {0, 59, 1},   {59, 0, 59},  {30, 0, 30},  {29, 59, 30}, {10, 11, 59}};
+    uint64_t now_ms, arrival_ms, elapsed;
+  } table[] = {{40000, 10000, 30}, {39999, 10000, 29}, {80000, 50000, 30}, {79999, 50000, 29},
+               {5000, 5000, 0},    {60000, 59999, 1},  {59000, 0, 59},     {30000, 0, 30},
+               {89000, 59999, 30}, {70000, 11000, 59}, {100000, 0, 100},   {3600000, 3599999, 1}};
   for (const auto& t : table)
-    EXPECT_EQ(ElapsedSeconds(t.now, t.arrival), t.elapsed) << t.now << " - " << t.arrival;
+    EXPECT_EQ(ElapsedSeconds(t.now_ms, t.arrival_ms), t.elapsed) << t.now_ms << " - " << t.arrival_ms;
 }
 
-// A client that arrived at second `arrival` is scanned at second `now`.
+// A client that arrived at second `arrival` of the monotonic clock is scanned at second
+// `now` (of the next minute when it is smaller); the wall clock shows anything meanwhile.
 struct ScanCase {
   uint16_t arrival, now;
   bool dropped;
@@ -153,10 +155,11 @@ struct ScanCase {
 class Scan : public Unit, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(Scan, DropsAtThirtySeconds) {
-  NowTime.wSecond = GetParam().arrival;
+  NowTick = 1000000 + GetParam().arrival * 1000 + 500;
   Login("127.0.0.2", 7000);
-  NowTime.wSecond = GetParam().now;
-  NowTime.wMinute++;  // minutes play no part
+  NowTick = 1000000 + (GetParam().now + (GetParam().now < GetParam().arrival ? 60 : 0)) * 1000 + 100;
+  NowTime.wHour = (NowTime.wHour + 5) % 24;  // the wall clock plays no part
+  NowTime.wSecond = static_cast<uint16_t>((GetParam().arrival + 31) % 60);
   testing::internal::CaptureStdout();
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
@@ -175,14 +178,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan,
 
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
+  NowTick = 10000;
   Login("127.0.0.2", 7000, 0);
   Login("127.0.0.3", 7000, 0);
   NowTime.wSecond = 20;
+  NowTick = 20000;
   Login("127.0.0.4", 7000, 0);
   // The last datagram is a state from the third client, with character 2.
   Send("127.0.0.4", 7000, Packet(4, 2, 0x66));
   Relays.clear();
   NowTime.wSecond = 41;
+  NowTick = 41000;
   testing::internal::CaptureStdout();
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
@@ -197,10 +203,10 @@ TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
 }
 
 TEST_F(Unit, StatesKeepAClientAlive) {
-  NowTime.wSecond = 0;
+  NowTick = 0;
   Login("127.0.0.2", 7000);
-  for (uint16_t sec = 1; sec < 120; sec++) {
-    NowTime.wSecond = sec % 60;
+  for (uint64_t sec = 1; sec < 120; sec++) {
+    NowTick = sec * 1000;
     Send("127.0.0.2", 7000, Packet(2));
     TimeOutScan();
   }
@@ -208,24 +214,23 @@ TEST_F(Unit, StatesKeepAClientAlive) {
 }
 
 TEST_F(Unit, CycleScansOnlyWhenTheSecondMovedAndSomeoneIsThere) {
-  SYSTEMTIME sst = NowTime;
-  NowTime.wSecond = 50;  // long after sst: a scan would run if anyone were registered
-  TimeOutCycle(&sst);
-  EXPECT_EQ(sst.wSecond, 5) << "no client: no scan";
+  uint64_t scanned = NowTick / 1000;
+  NowTick = 50000;  // long after: a scan would run if anyone were registered
+  TimeOutCycle(&scanned);
+  EXPECT_EQ(scanned, 5u) << "no client: no scan";
 
-  NowTime.wSecond = 5;
+  NowTick = 5000;
   Login("127.0.0.2", 7000);
-  sst = NowTime;
-  NowTime.wSecond = 5;
-  NowTime.wMilliseconds = 900;
-  TimeOutCycle(&sst);
-  EXPECT_EQ(sst.wMilliseconds, 7) << "same second: no scan";
+  scanned = 5;
+  NowTick = 5900;
+  TimeOutCycle(&scanned);
+  EXPECT_EQ(scanned, 5u) << "same second: no scan";
 
-  NowTime.wSecond = 35;
+  NowTick = 35000;
   testing::internal::CaptureStdout();
-  TimeOutCycle(&sst);
+  TimeOutCycle(&scanned);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(sst.wSecond, 35);
+  EXPECT_EQ(scanned, 35u);
   EXPECT_EQ(AddrList.count, 1u);
 }
 
