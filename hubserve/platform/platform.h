@@ -48,9 +48,9 @@ int HostNameGet(char* buf, int len);
 // First IPv4 address that the name resolves to, network order; 0 on success.
 int HostResolve(const char* name, uint32_t* addr_net);
 
-// The broadcast address of the network interface that holds addr_net (for the loopback
-// interface, which has none of its own, the top of its network: 127.255.255.255); 0 on
-// success, -1 when no such interface holds it.
+// The broadcast address of the network interface whose network holds addr_net (for the
+// loopback interface, which has none of its own, the top of its network: 127.255.255.255);
+// 0 on success, -1 when no such interface has one.
 int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net);
 
 // --- datagram sockets ---

@@ -66,14 +66,17 @@ int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net) {
   if (getifaddrs(&list) != 0) return -1;
   int found = -1;
   for (ifaddrs* i = list; i && found != 0; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
-    if (reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr != addr_net) continue;
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
+    uint32_t own = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+    uint32_t mask = reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+    // The interface's network, not only its own address: every 127.x.x.x is on lo.
+    if (((own ^ addr_net) & mask) != 0) continue;
     if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr) {
       *bcast_net = reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
       found = 0;
-    } else if ((i->ifa_flags & IFF_LOOPBACK) && i->ifa_netmask) {
+    } else if (i->ifa_flags & IFF_LOOPBACK) {
       // Linux routes the top of the loopback network as its broadcast address all the same.
-      *bcast_net = addr_net | ~reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+      *bcast_net = addr_net | ~mask;
       found = 0;
     }
   }
