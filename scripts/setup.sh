@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool fonts-ipafont-gothic
   clang libclang-rt-14-dev
+  libfaketime
 )
 
 missing=()

@@ -288,6 +288,64 @@ TEST(Subcommands, ThreeChatClientsTalkInTheirTerminalsEncoding) {
   EXPECT_EQ(server.WaitExit(3000), 1);
 }
 
+// Ctrl-C or SIGTERM on the command-line client: it logs out before it goes, so its slot is
+// free at once instead of after the 30-second time-out.
+TEST(Subcommands, ClientStoppedBySignalLogsOutFirst) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Start());
+  int n = 0;
+  for (int sig : {SIGINT, SIGTERM}) {
+    std::string ip = "127.0.0." + std::to_string(20 + n++);
+    ServerProcess c;
+    ASSERT_TRUE(c.Start({"client", "--server", "127.0.0.1", "--server-port", std::to_string(server.port), "--bind", ip,
+                         "--port", "0", "--count", "1000000", "--rate", "1"},
+                        false, false));
+    ASSERT_GE(c.WaitLine("^login id=2$", 5000), 0) << "signal " << sig;
+    c.Signal(sig);
+    EXPECT_EQ(c.WaitExit(5000), 0) << "signal " << sig;
+    EXPECT_GE(server.WaitLine("\taddr>" + ip + "\tID>2\t.*logout$", 3000), 0) << "signal " << sig;
+  }
+  EXPECT_EQ(server.CountLines("timeout$"), 0);
+}
+
+// A code page 932 character cut in two by the receives: the chat client keeps the first
+// byte until the second comes, and shows the text whole. A stand-in server sends the
+// greeting in two parts, the cut inside サ, and the second part only once the client has
+// shown the first.
+TEST(Subcommands, ChatClientShowsACharacterCutBetweenTwoReceives) {
+  uint16_t port = FreeTcpPort();
+  SockAddr at;
+  std::memset(&at, 0, sizeof at);
+  at.sin_family = SockFamilyInet();
+  at.sin_port = HostToNet16(port);
+  AddrFromText("127.0.0.1", &at.sin_addr);
+  Socket listener = TcpListen(&at, 1);
+  ASSERT_NE(listener, NO_SOCKET);
+  ServerProcess c;
+  ASSERT_TRUE(c.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
+  uint8_t ready;
+  ASSERT_GT(SockWaitReadable(&listener, 1, &ready, 5000), 0);
+  Socket peer = TcpAccept(listener, nullptr);
+  ASSERT_NE(peer, NO_SOCKET);
+  // "こんにちわ," is 11 bytes; byte 12 is the first of サ's two.
+  const int cut = 12;
+  ASSERT_EQ(TcpSendNow(peer, CHAT_GREETING, cut), cut);
+  long long end = NowMs() + 5000;
+  while (c.partial != "こんにちわ," && NowMs() < end) c.Drain(20);
+  EXPECT_EQ(c.partial, "こんにちわ,") << "the whole characters before the cut, and nothing else yet";
+  ASSERT_EQ(TcpSendNow(peer, CHAT_GREETING + cut, CHAT_GREETING_LEN - cut), CHAT_GREETING_LEN - cut);
+  EXPECT_GE(c.WaitLine("^こんにちわ,サーバです\\.byeでおわります$", 5000), 0);
+  // A half-width katakana is one byte, not the first of two: shown at once.
+  std::string kana = Cp932("ｱ");
+  ASSERT_EQ(kana.size(), 1u);
+  ASSERT_EQ(TcpSendNow(peer, kana.data(), 1), 1);
+  EXPECT_GE(c.WaitLine("^ｱ$", 5000), 0);
+  c.CloseInput();
+  EXPECT_EQ(c.WaitExit(5000), 0);
+  SockClose(peer);
+  SockClose(listener);
+}
+
 // --- the member set, without sockets ---
 
 TEST(MemberSet, AddUpToSixtyFourDeleteClosesTheGap) {

@@ -296,20 +296,27 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
 
 // The one real time-out: a silent client goes after about 30 s while a client that sends a
 // state every second stays, and the time-out line names the character of the last
-// datagram, which came from the client that stayed.
+// datagram, which came from the client that stayed. A host that never logged in sends a
+// forged state and log-out after each of the talker's states: what the time-out repeats
+// is the talker's state, never the stranger's bytes.
 TEST(Server, SilentClientTimesOutTalkingClientStays) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
-  TestClient quiet("127.0.0.2", s.port), talker("127.0.0.3", s.port);
+  TestClient quiet("127.0.0.2", s.port), talker("127.0.0.3", s.port), stranger("127.0.0.9", s.port);
   ASSERT_EQ(quiet.Login(0), 2);
   ASSERT_EQ(talker.Login(1), 3);
   RelayPacket st = MakePacket(3, 2, 0x50);
   int line = -1;
+  bool forged_seen = false;
   for (int i = 0; i < 40 && line < 0; i++) {
     talker.Send(st);
     RelayPacket got;
-    while (talker.Recv(&got, 0) >= 0) {
-    }
+    // The talker's own state comes back first: the forged datagrams follow it.
+    if (talker.Recv(&got, 2000) == PACKET_SIZE && got.state.bytes[0] == 0xee) forged_seen = true;
+    stranger.Send(MakePacket(3, 2, 0xee));
+    stranger.Send(MakePacket(202, 2, 0xee));
+    while (talker.Recv(&got, 0) >= 0)
+      if (got.state.bytes[0] == 0xee) forged_seen = true;
     line = s.WaitLine("timeout$", 1000);
   }
   ASSERT_GE(line, 0) << "no time-out within 40 s";
@@ -320,9 +327,12 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   // The remaining client hears the last datagram again.
   RelayPacket got;
   bool repeated = false;
-  while (talker.Recv(&got, 300) == PACKET_SIZE)
+  while (talker.Recv(&got, 300) == PACKET_SIZE) {
     if (std::memcmp(&got, &st, sizeof st) == 0) repeated = true;
+    if (got.state.bytes[0] == 0xee) forged_seen = true;
+  }
   EXPECT_TRUE(repeated);
+  EXPECT_FALSE(forged_seen) << "a stranger's datagram was relayed";
   // The log has the same event, with milliseconds and port.
   EXPECT_TRUE(std::regex_search(FileText(s.log),
                                 std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
