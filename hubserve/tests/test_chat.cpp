@@ -69,7 +69,7 @@ class Chat : public ::testing::Test {
   std::vector<std::unique_ptr<Member>> members;
 
   void StartServer(bool pty = false) {
-    port = FreePort();  // a free UDP port number; the TCP one is almost always free too
+    port = FreeTcpPort();
     ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, pty, false));
     // Ready once it accepts.
     for (int i = 0; i < 200; i++) {
@@ -267,7 +267,7 @@ TEST(Subcommands, SearchFindsOnlyAServerThatAnswersSearches) {
 
 TEST(Subcommands, ThreeChatClientsTalkInTheirTerminalsEncoding) {
   ServerProcess server;
-  uint16_t port = FreePort();
+  uint16_t port = FreeTcpPort();
   ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, false, false));
   SleepMs(200);
   ServerProcess c[3];
