@@ -41,10 +41,13 @@
 #include "platform/mesh_file.h"
 #include "platform/render_state.h"
 #include "view/camera.h"
+#include "view/device.h"
 #include "view/fps.h"
 #include "view/frame.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
+#include "view/win_main.h"
 #include "view/xfile.h"
 
 namespace {

@@ -1,12 +1,15 @@
 // Frames drawn in this process on an off-screen surface (the code --render runs), where the
 // test can reach into the editor's state: the cell width, and a context that is lost.
 #include "map/map_list.h"
-#include "platform/render_state.h"
+#include "platform/dialogs.h"
 #include "platform/keys_state.h"
+#include "platform/render_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
+#include "view/win_main.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>

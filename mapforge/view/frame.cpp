@@ -2,8 +2,8 @@
 
 #include "map/map_list.h"
 #include "view/camera.h"
+#include "view/device.h"
 #include "view/fps.h"
-#include "view/shell.h"
 #include "view/xfile.h"
 
 void DrawFrame() {

@@ -1,9 +1,14 @@
+#include "view/win_main.h"
+
 #include "map/map_file.h"
+#include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/device.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
 #include "view/view_window.h"
 
 #include <QApplication>
