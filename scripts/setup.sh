@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool fonts-ipafont-gothic
   clang libclang-rt-14-dev
+  dpkg-dev lintian systemd
 )
 
 missing=()
@@ -27,6 +28,9 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# scripts/package.sh needs the packages only; it builds in a folder of its own.
+if [ -n "${SETUP_PACKAGES_ONLY:-}" ]; then exit 0; fi
 
 build_dir=${BUILD_DIR:-$here/build}
 if [ ! -f "$build_dir/build.ninja" ]; then
