@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool fonts-ipafont-gothic
   clang libclang-rt-14-dev
   python3
+  dpkg-dev lintian systemd
 )
 
 missing=()
