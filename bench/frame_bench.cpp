@@ -2,8 +2,10 @@
 // maps of 1,000, 8,000 and 64,000 cells, each cell a 12-triangle cube, drawn by the view's
 // own DrawFrame (the cell walk, as the window draws it), and by a baseline frame that does
 // what DrawFrame does around the walk (clear, camera, overlay, present) but draws all the
-// cells' triangles, translated beforehand, from one vertex buffer with one call. Every frame
-// ends with glFinish, so that the time is the drawing's and not just the queueing's.
+// cells' cubes, translated beforehand, as one mesh with one DrawMesh: the same device calls
+// (camera set-up, material, vertex arrays, one indexed draw) once instead of once per cell.
+// Every frame ends with glFinish, so that the time is the drawing's and not just the
+// queueing's.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" frame_bench [--cells 1000,8000,64000]
 //                                                       [--rounds R] [--min-ms T] [--size WxH]
@@ -41,10 +43,13 @@
 #include "platform/mesh_file.h"
 #include "platform/render_state.h"
 #include "view/camera.h"
+#include "view/device.h"
 #include "view/fps.h"
 #include "view/frame.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
+#include "view/win_main.h"
 #include "view/xfile.h"
 
 namespace {
@@ -117,72 +122,59 @@ std::string MakeMap(int cells, int *side) {
     return text;
 }
 
-// The baseline's geometry: every cell's triangles, translated to the cell, in one buffer.
-struct Baseline {
-    GLuint buffer = 0;
-    GLsizei vertices = 0;
-};
-
-Baseline BuildBaseline(QOpenGLFunctions_2_1 *gl) {
-    MeshFile mesh{};
-    if (!MeshFileRead("data/xfile/cube.x", &mesh)) {
+// The baseline: every cell's cube, translated to the cell, in one mesh of one subset with
+// the cube's material; a mesh slot of its own, released with ReleaseMesh.
+XFILE BuildBaseline(int *cubes) {
+    MeshFile cube{};
+    if (!MeshFileRead("data/xfile/cube.x", &cube)) {
         std::fprintf(stderr, "frame_bench: cannot read the cube\n");
         std::exit(1);
     }
     std::vector<MeshVertex> v;
+    std::vector<std::uint32_t> idx;
     for (Data *d = HeadData->Next; d != TailData; d = d->Next) {
         if (d->Code % 100 != 1) continue;
-        for (std::uint32_t i = 0; i < mesh.NumIndices; ++i) {
-            MeshVertex m = mesh.Vertices[mesh.Indices[i]];
+        const auto base = static_cast<std::uint32_t>(v.size());
+        for (std::uint32_t i = 0; i < cube.NumVertices; ++i) {
+            MeshVertex m = cube.Vertices[i];
             m.x += static_cast<float>(d->X * LineW);
             m.y += static_cast<float>(d->Y * LineW);
             m.z += static_cast<float>(d->Z * LineW);
             v.push_back(m);
         }
+        for (std::uint32_t i = 0; i < cube.NumIndices; ++i) idx.push_back(base + cube.Indices[i]);
     }
-    MeshFileFree(&mesh);
-    Baseline b;
-    b.vertices = static_cast<GLsizei>(v.size());
-    gl->glGenBuffers(1, &b.buffer);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
-    gl->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(MeshVertex)),
-                     v.data(), GL_STATIC_DRAW);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    *cubes = static_cast<int>(idx.size() / cube.NumIndices);
+    MeshFileFree(&cube);
+
+    MeshFile all{};
+    all.NumVertices = static_cast<std::uint32_t>(v.size());
+    all.Vertices = new MeshVertex[v.size()];
+    std::copy(v.begin(), v.end(), all.Vertices);
+    all.NumIndices = static_cast<std::uint32_t>(idx.size());
+    all.Indices = new std::uint32_t[idx.size()];
+    std::copy(idx.begin(), idx.end(), all.Indices);
+    all.NumMaterials = 1;
+    all.Subsets = new MeshSubset[1]{{0, all.NumIndices}};
+    XFILE b{};
+    b.lpMesh = MeshCreate(lpD3DDevice, &all);
+    b.NumMaterials = 1;
+    b.Materials = new D3DMATERIAL9[1]{Obj[1].Materials[0]};
+    b.lpTextures = new GLTexture *[1] {};
     return b;
 }
 
-// DrawFrame's steps with the cell walk replaced by one draw of the baseline's buffer.
-void BaselineFrame(QOpenGLFunctions_2_1 *gl, const Baseline &b) {
+// DrawFrame's steps with the cell walk replaced by one DrawMesh of the baseline.
+void BaselineFrame(XFILE *b) {
     DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
-    D3DXMatrixRotationX(&mRotX, RotX * k);
-    D3DXMatrixRotationY(&mRotY, RotY * k);
-    D3DXMatrixMultiply(&mWorld, &mRotX, &mRotY);
-    D3DXVECTOR3 look = {0, 0, 100};
-    D3DXVec3TransformCoord(&look, &look, &mWorld);
-    LookPos = {CameraPos.x + look.x, CameraPos.y + look.y, CameraPos.z + look.z};
-    D3DXMATRIX view, proj, world;
-    D3DXVECTOR3 up = {0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &CameraPos, &LookPos, &up);
-    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1.0f, 1000.0f);
-    DeviceSetTransform(lpD3DDevice, D3DTS_VIEW, &view);
-    DeviceSetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
+    SetCamera();
     InputKey(&CameraPos, &RotX, &RotY);
 
+    D3DXMATRIX world;
     D3DXMatrixTranslation(&world, 0, 0, 0);
     DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
     SetRenderStateLighting(true);  // as the cell walk does
-    DeviceSetMaterial(lpD3DDevice, &Obj[1].Materials[0]);
-    DeviceSetTexture(lpD3DDevice, 0, nullptr);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
-    gl->glEnableClientState(GL_VERTEX_ARRAY);
-    gl->glEnableClientState(GL_NORMAL_ARRAY);
-    gl->glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    const GLsizei stride = sizeof(MeshVertex);
-    gl->glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, x)));
-    gl->glNormalPointer(GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, nx)));
-    gl->glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<void *>(offsetof(MeshVertex, u)));
-    gl->glDrawArrays(GL_TRIANGLES, 0, b.vertices);
-    gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    DrawMesh(b);
     SetRenderStateLighting(false);
 
     GetFPS(&CameraPos);
@@ -300,16 +292,17 @@ int main(int argc, char **argv) {
         CameraPos = {c, c + 0.6f * c + 40, -0.9f * c - 60};
         RotX = 30;
         RotY = 0;
-        Baseline b = BuildBaseline(gl);
-        if (b.vertices != cells * 36) {
-            std::fprintf(stderr, "frame_bench: baseline has %d vertices for %d cells\n", b.vertices, cells);
+        int cubes = 0;
+        XFILE b = BuildBaseline(&cubes);
+        if (cubes != cells) {
+            std::fprintf(stderr, "frame_bench: baseline has %d cubes for %d cells\n", cubes, cells);
             status = 1;
         }
 
         // Same picture? One frame of each, compared below the overlay.
         OffscreenFrame();
         QImage view_img = OffscreenImage();
-        BaselineFrame(gl, b);
+        BaselineFrame(&b);
         QImage base_img = OffscreenImage();
         long diff = DiffPixels(view_img, base_img, 0);
         long diff16 = DiffPixels(view_img, base_img, 16);
@@ -321,7 +314,7 @@ int main(int argc, char **argv) {
         std::vector<double> v, bs, ratios;
         for (int r = 0; r < rounds; ++r) {
             double tv = TimeFrames(gl, min_ms, [] { OffscreenFrame(); });
-            double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(gl, b); });
+            double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(&b); });
             v.push_back(tv);
             bs.push_back(tb);
             ratios.push_back(tv / tb);
@@ -330,7 +323,7 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
         }
         rows.push_back({cells, Median(v), Median(bs), Median(ratios), diff, diff16});
-        gl->glDeleteBuffers(1, &b.buffer);
+        ReleaseMesh(&b);
     }
     std::printf("\n%8s %10s %10s %7s %13s %12s %14s\n", "cells", "view_ms", "base_ms", "ratio",
                 "round_ratio", "diff_pixels", "diff_over_16");

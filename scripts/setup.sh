@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool fonts-ipafont-gothic
   clang libclang-rt-14-dev
+  python3
+  dpkg-dev lintian systemd
   libfaketime
 )
 
@@ -28,6 +30,9 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# SETUP_PACKAGES_ONLY=1 stops here, for checks that need the packages but no build.
+if [ -n "${SETUP_PACKAGES_ONLY:-}" ]; then exit 0; fi
 
 build_dir=${BUILD_DIR:-$here/build}
 if [ ! -f "$build_dir/build.ninja" ]; then

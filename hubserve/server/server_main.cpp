@@ -80,6 +80,7 @@ static const char USAGE[] =
     "  --log FILE   event log, appended to (default log.txt in the working directory)\n"
     "  --answer-search  answer a server search (code 500) with the 5-byte ServerInfo\n"
     "  --help       show this text\n"
+    "       hubserve --version: print the version\n"
     "       hubserve client | search | chat-server | chat-client [options]: the client library\n";
 
 struct ServerOptions {

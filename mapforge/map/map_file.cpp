@@ -26,6 +26,7 @@
 char FileName[256];
 char FullFileName[1024];
 char CurrentPath[260];
+bool NameCurrentPath;
 
 namespace {
 
@@ -114,7 +115,9 @@ void FileNameInit() {
         MessageBoxA(nullptr, "_getcwt error", "ERROR", MB_OK);
     } else {
         std::memcpy(CurrentPath, cwd.c_str(), cwd.size() + 1);
-        MessageBoxA(nullptr, "取得", "SUCCESS", MB_OK);
+        const std::string text =
+            NameCurrentPath ? std::string("取得\n作業フォルダ: ") + CurrentPath : "取得";
+        MessageBoxA(nullptr, text.c_str(), "SUCCESS", MB_OK);
     }
     std::strcpy(FileName, "vol.txt");
 }

@@ -9,6 +9,9 @@ extern char FileName[256];
 extern char FullFileName[1024];
 // The working directory at start-up; the map dialog lists it.
 extern char CurrentPath[260];
+// Set before start-up when the editor chose its working folder itself (the per-user folder,
+// --workdir): the "取得" box then names the folder, which the user did not pick by cd.
+extern bool NameCurrentPath;
 
 void FileNameInit();
 // Both return true when the user chose a file; on cancel they show their error box and

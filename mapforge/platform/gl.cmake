@@ -1,5 +1,5 @@
-# The graphics half of the platform layer: X-file reading (Assimp), the GL device, textures,
-# the key table and the millisecond clock.
+# The graphics half of the platform layer: X-file reading (Assimp), the GL device
+# (gl_device.h, one file per concern behind it), the key table and the millisecond clock.
 
 # No Qt and no OpenGL: the mesh reader and the file name rules can be tested without a window.
 add_library(mapforge_platform_mesh STATIC
@@ -16,7 +16,10 @@ target_include_directories(mapforge_platform_input PUBLIC ${CMAKE_CURRENT_LIST_D
 target_link_libraries(mapforge_platform_input PRIVATE project_warnings)
 
 add_library(mapforge_platform_gl STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/gl_device.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gl_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gl_light.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gl_resources.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gl_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_load.cpp)
 target_include_directories(mapforge_platform_gl PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(mapforge_platform_gl

@@ -4,6 +4,10 @@
 // keeps a record of every state set on it, so that a new context (after a lost one) gets the
 // same state back and its meshes and textures are uploaded again from their kept copies, as
 // Direct3D's managed pool does.
+//
+// Behind it, one file per concern: gl_state.cpp (context, render states, transforms),
+// gl_light.cpp (lights and material), gl_resources.cpp (meshes and textures), gl_font.cpp
+// (the overlay font).
 #pragma once
 
 #include "platform/d3dx_math.h"

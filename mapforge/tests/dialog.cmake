@@ -8,7 +8,7 @@ add_executable(mapforge_dialog_tests
 target_compile_definitions(mapforge_dialog_tests PRIVATE
   DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data")
 target_link_libraries(mapforge_dialog_tests PRIVATE
-  mapforge_dialog mapforge_view mapforge_test_support Qt6::Test GTest::gtest project_warnings)
+  mapforge_view mapforge_test_support Qt6::Test GTest::gtest project_warnings)
 gtest_discover_tests(mapforge_dialog_tests
   DISCOVERY_TIMEOUT 30
   PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)

@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "support/map_fixture.h"
+#include "view/device.h"
 #include "view/map_dialog.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
 #include "view/xfile.h"
 
 namespace {

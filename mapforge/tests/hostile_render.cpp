@@ -22,15 +22,6 @@ namespace {
 
 constexpr unsigned Red = 0xFF0000, Green = 0x00FF00;
 
-bool Near(unsigned got, unsigned want) {
-    for (int shift : {0, 8, 16}) {
-        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 3)
-            return false;
-    }
-    return true;
-}
-
 std::string Fixture(const std::string &name) {
     std::ifstream f(std::string(VIEW_TEST_DATA_DIR) + "/" + name, std::ios::binary);
     std::stringstream ss;

@@ -1,12 +1,15 @@
 // Frames drawn in this process on an off-screen surface (the code --render runs), where the
 // test can reach into the editor's state: the cell width, and a context that is lost.
 #include "map/map_list.h"
-#include "platform/render_state.h"
+#include "platform/dialogs.h"
 #include "platform/keys_state.h"
+#include "platform/render_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
+#include "view/win_main.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>
@@ -27,30 +30,31 @@ namespace {
 
 constexpr unsigned Blue = 0x0000FF;
 
-// Lighting runs in floating point: allow a step or two per channel.
-bool Near(unsigned got, unsigned want) {
-    for (int shift : {0, 8, 16}) {
-        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (a - b > 3 || b - a > 3)
-            return false;
-    }
-    return true;
-}
-
 bool IsRed(unsigned c) { return ((c >> 16) & 0xFF) > 250 && ((c >> 8) & 0xFF) < 5 && (c & 0xFF) < 5; }
 
-std::string Hex(unsigned c) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%06X", c);
-    return buf;
-}
+// Makes a scratch map folder the current one while it lives, as the editor reads its map and
+// meshes relative to the current folder; then goes back.
+class InFolder {
+public:
+    explicit InFolder(const ScratchDir &dir) : old_(getcwd(nullptr, 0)) {
+        EXPECT_EQ(chdir(dir.Path.c_str()), 0);
+    }
+    ~InFolder() {
+        if (old_ && chdir(old_) != 0)
+            ADD_FAILURE() << "cannot go back to " << old_;
+        free(old_);
+    }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+
+private:
+    char *old_;
+};
 
 // Opens the editor off screen in a scratch map folder and loads vol.txt; closes on exit.
 class Editor {
 public:
-    explicit Editor(const ScratchDir &dir) {
-        old_ = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(dir.Path.c_str()), 0);
+    explicit Editor(const ScratchDir &dir) : folder_(dir) {
         ok_ = OffscreenOpen(640, 480);
         if (ok_) {
             StartUpAfterDevice();
@@ -62,15 +66,12 @@ public:
             ShutDown();
             OffscreenClose();
         }
-        if (old_ && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot go back to " << old_;
-        free(old_);
     }
     bool Ok() const { return ok_; }
 
 private:
+    InFolder folder_;  // first in, last out: the editor closes inside the folder
     bool ok_ = false;
-    char *old_ = nullptr;
 };
 
 void WriteRedCellMap(const ScratchDir &dir, const char *cells) {
@@ -186,9 +187,7 @@ void Spin(int ms) {
 // The window opened in a scratch folder (with vol.txt loaded), closed on exit.
 class WindowEditor {
 public:
-    explicit WindowEditor(const ScratchDir &dir) {
-        old_ = getcwd(nullptr, 0);
-        EXPECT_EQ(chdir(dir.Path.c_str()), 0);
+    explicit WindowEditor(const ScratchDir &dir) : folder_(dir) {
         CommandLine cl = {};
         cl.Map = "vol.txt";
         ok_ = WindowOpen(&cl);
@@ -197,15 +196,12 @@ public:
         ClearKeyStates();
         if (ok_)
             WindowClose();
-        if (old_ && chdir(old_) != 0)
-            ADD_FAILURE() << "cannot go back to " << old_;
-        free(old_);
     }
     bool Ok() const { return ok_; }
 
 private:
+    InFolder folder_;
     bool ok_ = false;
-    char *old_ = nullptr;
 };
 
 // Runs QApplication::exec() with the given action queued; 99 if nothing ends it in 10 s.

@@ -2,8 +2,8 @@
 #include "platform/clock_ms.h"
 #include "platform/keys_state.h"
 #include "view/camera.h"
+#include "view/device.h"
 #include "view/fps.h"
-#include "view/shell.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,4 +116,19 @@ Pixel ProjectStart(float wx, float wy, float wz, float camx, float camy, float c
 
 unsigned ColourAt(const QImage &img, Pixel p) {
     return static_cast<unsigned>(img.pixel(p.X, p.Y)) & 0xFFFFFFu;
+}
+
+bool Near(unsigned got, unsigned want) {
+    for (int shift : {0, 8, 16}) {
+        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
+        if (std::abs(a - b) > 3)
+            return false;
+    }
+    return true;
+}
+
+std::string Hex(unsigned c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", c);
+    return buf;
 }

@@ -52,3 +52,8 @@ Pixel ProjectStart(float wx, float wy, float wz, float camx = 0, float camy = 0,
 
 // The picture's colour at p as 0xRRGGBB.
 unsigned ColourAt(const QImage &img, Pixel p);
+// Whether two 0xRRGGBB colours are within 3 in each channel: lighting runs in floating
+// point, so a step or two either way is the same colour.
+bool Near(unsigned got, unsigned want);
+// A 0xRRGGBB colour as six hex digits, for failure messages.
+std::string Hex(unsigned c);

@@ -17,22 +17,6 @@ namespace {
 constexpr unsigned Blue = 0x0000FF, Red = 0xFF0000, Green = 0x00FF00, Yellow = 0xFFFF00,
                    Cyan = 0x00FFFF, OverlayGreen = 0x32B400;
 
-// Lighting runs in floating point: allow a step or two per channel.
-bool Near(unsigned got, unsigned want) {
-    for (int shift : {0, 8, 16}) {
-        int a = static_cast<int>((got >> shift) & 0xFF), b = static_cast<int>((want >> shift) & 0xFF);
-        if (std::abs(a - b) > 3)
-            return false;
-    }
-    return true;
-}
-
-std::string Hex(unsigned c) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%06X", c);
-    return buf;
-}
-
 // A map file in the writer's layout.
 std::string MapText(const std::string &xfiles, const std::vector<std::array<int, 4>> &cells) {
     std::string s = "XFileName " + xfiles + " ChipData ";

@@ -1,6 +1,7 @@
 #include "view/camera.h"
 
 #include "platform/keys_state.h"
+#include "view/device.h"
 
 D3DXVECTOR3 CameraPos = {0, 0, -200};
 float RotX = 0;
@@ -9,6 +10,21 @@ D3DXVECTOR3 LookPos = {0, 0, 0};
 D3DXMATRIX mRotX;
 D3DXMATRIX mRotY;
 D3DXMATRIX mWorld;
+
+void SetCamera() {
+    D3DXMatrixRotationX(&mRotX, RotX * k);
+    D3DXMatrixRotationY(&mRotY, RotY * k);
+    D3DXMatrixMultiply(&mWorld, &mRotX, &mRotY);
+    D3DXVECTOR3 look = {0, 0, 100};
+    D3DXVec3TransformCoord(&look, &look, &mWorld);
+    LookPos = {CameraPos.x + look.x, CameraPos.y + look.y, CameraPos.z + look.z};
+    D3DXMATRIX view, proj;
+    D3DXVECTOR3 up = {0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &CameraPos, &LookPos, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1.0f, 1000.0f);
+    DeviceSetTransform(lpD3DDevice, D3DTS_VIEW, &view);
+    DeviceSetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
+}
 
 static bool Down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 

@@ -16,6 +16,10 @@ extern D3DXMATRIX mRotX;
 extern D3DXMATRIX mRotY;
 extern D3DXMATRIX mWorld;
 
+// This frame's camera: mRotX, mRotY, mWorld and LookPos from the pitch and yaw, then the
+// device's view (from CameraPos toward LookPos) and projection.
+void SetCamera();
+
 // Applies the keys that are down now: 5 units or 1 degree per call, movement turned by the
 // yaw only.
 void InputKey(D3DXVECTOR3 *CameraPos, float *RotX, float *RotY);

@@ -6,14 +6,20 @@
 #include <cstring>
 
 const char CommandLineUsage[] =
-    "usage: mapforge [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
-    "       mapforge --render OUT.png [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N] "
-    "[--size WxH]\n"
-    "  --render OUT.png  draw N frames off screen in the current folder and write the last\n"
+    "usage: mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
+    "       mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] "
+    "[--frames N] [--size WxH]\n"
+    "       mapforge --version\n"
+    "  --render OUT.png  draw N frames off screen in the work folder and write the last\n"
+    "  --workdir DIR     work in DIR (default: the current folder; from the home folder or /\n"
+    "                    without data/xfile/, the per-user folder ~/.local/share/mapforge)\n"
     "  --map FILE        load this map file first, as the map dialog's load does\n"
     "  --camera ...      camera position and pitch and yaw in degrees (default 0,0,-200,0,0)\n"
     "  --frames N        frames to draw, 1 or more (default 2)\n"
-    "  --size WxH        picture size in pixels (default 640x480)\n";
+    "  --size WxH        picture size in pixels (default 640x480)\n"
+    "  --version         print the version and exit\n";
+
+const char CommandLineVersion[] = "mapforge " MAPFORGE_VERSION "\n";
 
 static bool ParseFloat(const char *&s, float *out) {
     char *end;
@@ -45,6 +51,10 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
     cl->Width = 640;
     cl->Height = 480;
     bool frames = false, size = false;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        cl->Version = true;
+        return true;
+    }
     for (int i = 1; i < argc; i++) {
         const char *opt = argv[i];
         if (i + 1 >= argc)
@@ -52,6 +62,8 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
         const char *v = argv[++i];
         if (std::strcmp(opt, "--render") == 0 && !cl->Render && *v) {
             cl->Render = v;
+        } else if (std::strcmp(opt, "--workdir") == 0 && !cl->WorkDir && *v) {
+            cl->WorkDir = v;
         } else if (std::strcmp(opt, "--map") == 0 && !cl->Map && *v) {
             cl->Map = v;
         } else if (std::strcmp(opt, "--camera") == 0 && !cl->HasCamera) {

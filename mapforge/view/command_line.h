@@ -1,9 +1,13 @@
 // mapforge's command line.
 #pragma once
 
-// mapforge [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
-// mapforge --render OUT.png [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH]
+// mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
+// mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N]
+//          [--size WxH]
+// mapforge --version
 struct CommandLine {
+    bool Version;         // print the version and exit
+    const char *WorkDir;  // the folder to work in; null: chosen at start (see work_folder.h)
     const char *Render;   // the PNG to write; null: open the window
     const char *Map;      // a map file to load at start, as the dialog's load would; or null
     bool HasCamera;
@@ -13,6 +17,8 @@ struct CommandLine {
 };
 
 extern const char CommandLineUsage[];
+// "mapforge VERSION", the project's version.
+extern const char CommandLineVersion[];
 
 // False on anything it does not understand; cl then holds what was read so far.
 bool ParseCommandLine(int argc, char **argv, CommandLine *cl);

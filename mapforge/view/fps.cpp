@@ -2,7 +2,7 @@
 
 #include "map/map_list.h"
 #include "platform/clock_ms.h"
-#include "view/shell.h"
+#include "view/device.h"
 
 #include <climits>
 #include <cmath>

@@ -2,25 +2,14 @@
 
 #include "map/map_list.h"
 #include "view/camera.h"
+#include "view/device.h"
 #include "view/fps.h"
-#include "view/shell.h"
 #include "view/xfile.h"
 
 void DrawFrame() {
     DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
 
-    D3DXMatrixRotationX(&mRotX, RotX * k);
-    D3DXMatrixRotationY(&mRotY, RotY * k);
-    D3DXMatrixMultiply(&mWorld, &mRotX, &mRotY);
-    D3DXVECTOR3 look = {0, 0, 100};
-    D3DXVec3TransformCoord(&look, &look, &mWorld);
-    LookPos = {CameraPos.x + look.x, CameraPos.y + look.y, CameraPos.z + look.z};
-    D3DXMATRIX view, proj;
-    D3DXVECTOR3 up = {0, 1, 0};
-    D3DXMatrixLookAtLH(&view, &CameraPos, &LookPos, &up);
-    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1.0f, 1000.0f);
-    DeviceSetTransform(lpD3DDevice, D3DTS_VIEW, &view);
-    DeviceSetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
+    SetCamera();
 
     // The view is already set: key input shows in the picture from the next frame on.
     InputKey(&CameraPos, &RotX, &RotY);

@@ -1,3 +1,3 @@
-#include "view/shell.h"
+#include "view/win_main.h"
 
 int main(int argc, char **argv) { return WinMain(argc, argv); }

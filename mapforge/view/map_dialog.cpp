@@ -23,7 +23,7 @@
 #include "map/map_list.h"
 #include "platform/atoi_rule.h"
 #include "ui_map_dialog.h"
-#include "view/xfile.h"
+#include "view/map_load.h"
 
 namespace {
 
@@ -106,13 +106,7 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
             break;
         case IDC_LOAD:
             // A cancelled open dialog keeps the map in memory instead of reloading the old file.
-            if (GetFileName(hWnd)) {
-                DataAllFree();
-                ListInit();
-                ListUpInit();
-                DataLoad();
-                XFileLoadAll();
-            }
+            if (GetFileName(hWnd)) LoadMap();
             break;
         case IDC_ADD:
             SetDlgItemTextA(hWnd, IDC_FILES, FileName);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "platform/dialogs.h"
-#include "view/shell.h" // WM_DESTROY
+#include "view/messages.h"
 
 class QDialog;
 
@@ -19,10 +19,6 @@ using BOOL = int;
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
-// The messages the dialog procedure handles, with their Win32 values.
-constexpr UINT WM_CLOSE = 0x0010;
-constexpr UINT WM_INITDIALOG = 0x0110;
-constexpr UINT WM_COMMAND = 0x0111;
 // Notification codes carried in the high word of a WM_COMMAND's wParam.
 constexpr unsigned BN_CLICKED = 0;
 constexpr unsigned EN_CHANGE = 0x0300;

@@ -1,9 +1,12 @@
 #include "view/render_offscreen.h"
 
+#include "platform/dialogs.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/device.h"
 #include "view/frame.h"
-#include "view/shell.h"
+#include "view/map_load.h"
+#include "view/startup.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,13 +1,34 @@
 #include "view/view_window.h"
 
 #include "platform/keys_state.h"
+#include "view/device.h"
 #include "view/frame.h"
-#include "view/shell.h"
+#include "view/map_dialog.h"
+#include "view/messages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QTimer>
+
+void PostQuitMessage(int code) { QCoreApplication::exit(code); }
+
+long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
+    switch (msg) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        // Other keys do nothing here: the camera keys are polled by the frame.
+        if (wParam == VK_ESCAPE)
+            PostQuitMessage(0);
+        else if (wParam == VK_F1)
+            OpenMapDialog(nullptr);
+        return 0;
+    default:
+        return 0;
+    }
+}
 
 int VirtualKey(int qtKey) {
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))

@@ -2,7 +2,15 @@
 // to WndFunc and the key table; frames are drawn back to back while no modal window is open.
 #pragma once
 
+#include "platform/dialogs.h"
+
 #include <QOpenGLWidget>
+
+// The window's message handling as Win32 hands it over (messages from view/messages.h); the
+// window calls it with itself.
+long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long lParam);
+// Ends the event loop (all nested ones too) with the given exit code.
+void PostQuitMessage(int code);
 
 class QTimer;
 

@@ -1,9 +1,15 @@
+#include "view/win_main.h"
+
 #include "map/map_file.h"
+#include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
+#include "platform/work_folder.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/device.h"
+#include "view/map_load.h"
 #include "view/render_offscreen.h"
-#include "view/shell.h"
+#include "view/startup.h"
 #include "view/view_window.h"
 
 #include <QApplication>
@@ -12,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 // The main window; alive from start-up to shutdown.
 static ViewWindow *Window;
@@ -111,6 +119,10 @@ int WinMain(int argc, char **argv) {
         std::fputs(CommandLineUsage, stderr);
         return 2;
     }
+    if (cl.Version) {
+        std::fputs(CommandLineVersion, stdout);
+        return 0;
+    }
     if (!HaveDisplay()) {
         std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
                    "under xvfb-run\n",
@@ -120,6 +132,19 @@ int WinMain(int argc, char **argv) {
 
     UseViewSurfaceFormat();
     QApplication app(argc, argv);
+
+    // The picture's name is the user's, given where the editor was started.
+    std::error_code ec;
+    const std::string render = cl.Render ? std::filesystem::absolute(cl.Render, ec).string() : "";
+    if (cl.Render && !ec)
+        cl.Render = render.c_str();
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    WorkFolderChoice folder = EnterWorkFolder(cl.WorkDir, SampleFolder(exe_dir));
+    if (!folder.Ok) {
+        std::fprintf(stderr, "mapforge: %s\n", folder.Error.c_str());
+        return 1;
+    }
+    NameCurrentPath = folder.Chosen;
 
     if (cl.Render)
         return RenderMain(&cl);

@@ -2,7 +2,7 @@
 
 #include "map/map_list.h"
 #include "platform/d3dx_load.h"
-#include "view/shell.h"
+#include "view/device.h"
 
 #include <cstdio>
 

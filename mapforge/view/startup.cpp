@@ -1,24 +1,11 @@
-#include "view/shell.h"
+#include "view/startup.h"
 
 #include "map/map_file.h"
 #include "map/map_list.h"
 #include "platform/clock_ms.h"
 #include "platform/render_state.h"
-#include "platform/keys_state.h"
-#include "view/map_dialog.h"
+#include "view/device.h"
 #include "view/xfile.h"
-
-#include <QCoreApplication>
-
-#include <cstring>
-
-GLDevice *lpD3DDevice;
-OverlayFont *lpFont;
-D3DPRESENT_PARAMETERS param;
-int adapter;
-void (*MakeDeviceCurrent)();
-
-void PostQuitMessage(int code) { QCoreApplication::exit(code); }
 
 static void DeviceLighting(bool on) {
     if (lpD3DDevice)
@@ -71,33 +58,4 @@ void ShutDown() {
     SetLightingSwitch(nullptr);
     DeviceRelease(lpD3DDevice);
     lpD3DDevice = nullptr;
-}
-
-bool LoadMapFile(const char *name) {
-    if (std::strlen(name) >= sizeof FileName)
-        return false;
-    DataAllFree();
-    ListInit();
-    ListUpInit();
-    std::strcpy(FileName, name);
-    DataLoad();
-    XFileLoadAll();
-    return true;
-}
-
-long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
-    switch (msg) {
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    case WM_KEYDOWN:
-        // Other keys do nothing here: the camera keys are polled by the frame.
-        if (wParam == VK_ESCAPE)
-            PostQuitMessage(0);
-        else if (wParam == VK_F1)
-            OpenMapDialog(nullptr);
-        return 0;
-    default:
-        return 0;
-    }
 }

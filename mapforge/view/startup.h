@@ -1,0 +1,8 @@
+// The steps either side of the view's frames, shared by the window and off-screen rendering.
+#pragma once
+
+// Steps after the device exists: the fixed render settings, light 0, the font, Target, the
+// file name and the empty lists.
+void StartUpAfterDevice();
+// The exit sequence after the loop: Target, the slots, the lists, the font, the device.
+void ShutDown();
