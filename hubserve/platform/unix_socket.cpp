@@ -9,8 +9,8 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <ifaddrs.h>
 #include <net/if.h>
+#include <sys/ioctl.h>
 
 #include <cstdio>
 
@@ -62,25 +62,40 @@ int HostResolve(const char* name, uint32_t* addr_net) {
 }
 
 int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net) {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return -1;
+  // The interfaces' IPv4 addresses through ioctls on an IPv4 socket, not getifaddrs: that
+  // needs a netlink socket, which a hardened service (RestrictAddressFamilies=AF_INET
+  // AF_UNIX) may not open.
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ifreq reqs[64];
+  ifconf conf;
+  conf.ifc_len = sizeof reqs;
+  conf.ifc_req = reqs;
   int found = -1;
-  for (ifaddrs* i = list; i && found != 0; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !i->ifa_netmask) continue;
-    uint32_t own = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
-    uint32_t mask = reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+  if (ioctl(fd, SIOCGIFCONF, &conf) != 0) conf.ifc_len = 0;
+  int n = conf.ifc_len / static_cast<int>(sizeof(ifreq));
+  for (int i = 0; i < n && found != 0; i++) {
+    if (reqs[i].ifr_addr.sa_family != AF_INET) continue;
+    uint32_t own = reinterpret_cast<sockaddr_in*>(&reqs[i].ifr_addr)->sin_addr.s_addr;
+    ifreq q;
+    memset(&q, 0, sizeof q);
+    memcpy(q.ifr_name, reqs[i].ifr_name, IFNAMSIZ);
+    if (ioctl(fd, SIOCGIFNETMASK, &q) != 0) continue;
+    uint32_t mask = reinterpret_cast<sockaddr_in*>(&q.ifr_netmask)->sin_addr.s_addr;
     // The interface's network, not only its own address: every 127.x.x.x is on lo.
     if (((own ^ addr_net) & mask) != 0) continue;
-    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr) {
-      *bcast_net = reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
+    if (ioctl(fd, SIOCGIFFLAGS, &q) != 0) continue;
+    short flags = q.ifr_flags;
+    if ((flags & IFF_BROADCAST) && ioctl(fd, SIOCGIFBRDADDR, &q) == 0) {
+      *bcast_net = reinterpret_cast<sockaddr_in*>(&q.ifr_broadaddr)->sin_addr.s_addr;
       found = 0;
-    } else if (i->ifa_flags & IFF_LOOPBACK) {
+    } else if (flags & IFF_LOOPBACK) {
       // Linux routes the top of the loopback network as its broadcast address all the same.
       *bcast_net = addr_net | ~mask;
       found = 0;
     }
   }
-  freeifaddrs(list);
+  close(fd);
   return found;
 }
 
