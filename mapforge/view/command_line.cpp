@@ -9,6 +9,7 @@ const char CommandLineUsage[] =
     "usage: mapforge [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
     "       mapforge --render OUT.png [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N] "
     "[--size WxH]\n"
+    "       mapforge --help\n"
     "  --render OUT.png  draw N frames off screen in the current folder and write the last\n"
     "  --map FILE        load this map file first, as the map dialog's load does\n"
     "  --camera ...      camera position and pitch and yaw in degrees (default 0,0,-200,0,0)\n"
@@ -45,6 +46,10 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
     cl->Width = 640;
     cl->Height = 480;
     bool frames = false, size = false;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        cl->Help = true;
+        return true;
+    }
     for (int i = 1; i < argc; i++) {
         const char *opt = argv[i];
         if (i + 1 >= argc)

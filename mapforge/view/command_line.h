@@ -3,7 +3,9 @@
 
 // mapforge [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
 // mapforge --render OUT.png [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH]
+// mapforge --help
 struct CommandLine {
+    bool Help;            // print the usage and exit
     const char *Render;   // the PNG to write; null: open the window
     const char *Map;      // a map file to load at start, as the dialog's load would; or null
     bool HasCamera;

@@ -116,6 +116,10 @@ int WinMain(int argc, char **argv) {
         std::fputs(CommandLineUsage, stderr);
         return 2;
     }
+    if (cl.Help) {
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
+    }
     if (!HaveDisplay()) {
         std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
                    "under xvfb-run\n",
