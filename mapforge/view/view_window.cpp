@@ -13,7 +13,7 @@
 
 void PostQuitMessage(int code) { QCoreApplication::exit(code); }
 
-long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
+long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long) {
     switch (msg) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -23,7 +23,7 @@ long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
         if (wParam == VK_ESCAPE)
             PostQuitMessage(0);
         else if (wParam == VK_F1)
-            OpenMapDialog(nullptr);
+            OpenMapDialog(nullptr, hwnd);
         return 0;
     default:
         return 0;
