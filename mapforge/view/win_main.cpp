@@ -77,6 +77,7 @@ bool WindowOpen(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
+    Window->update();  // the first frame; each frame asks for the next
     return true;
 }
 
