@@ -136,11 +136,11 @@ bool SaveFileName(HWND owner) {
     return false;
 }
 
-void DataSave() {
+bool DataSave() {
     std::FILE *fp = std::fopen(FileName, "w");
     if (fp == nullptr) {
         ShowWriteFailure();
-        return;
+        return false;
     }
     std::fputs("XFileName ", fp);
     for (XNextData = XTailData->Prev; XNextData != XHeadData; XNextData = XNextData->Prev)
@@ -152,7 +152,11 @@ void DataSave() {
     std::fprintf(fp, "%03d%03d%03d%03d", -999, -999, -999, -1);
     // A full disk shows only here; a map that silently did not reach the disk is lost work.
     const bool failed = std::ferror(fp) != 0;
-    if (std::fclose(fp) != 0 || failed) ShowWriteFailure();
+    if (std::fclose(fp) != 0 || failed) {
+        ShowWriteFailure();
+        return false;
+    }
+    return true;
 }
 
 void DataLoad() {

@@ -18,5 +18,6 @@ void FileNameInit();
 // return false, leaving FileName and FullFileName as they were.
 bool GetFileName(HWND owner);
 bool SaveFileName(HWND owner);
-void DataSave();
+// False, after its box, when the file could not be written whole.
+bool DataSave();
 void DataLoad();

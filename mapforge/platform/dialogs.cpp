@@ -9,7 +9,8 @@ namespace {
 int StderrMessageBox(HWND, const char *text, const char *caption, unsigned style) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // Nobody is there to answer, so the box takes its first button, as Enter would.
-    return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
+    const unsigned buttons = style & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
 bool StderrFileDialog(OPENFILENAMEA *) {

@@ -12,6 +12,7 @@ using HWND = void *;
 
 // Message box styles and answers, with their Win32 values.
 constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_YESNOCANCEL = 0x3;
 constexpr unsigned MB_YESNO = 0x4;
 constexpr unsigned MB_ICONERROR = 0x10;
 constexpr unsigned MB_ICONQUESTION = 0x20;
@@ -62,5 +63,5 @@ struct DialogBackend {
 void SetDialogBackend(const DialogBackend *backend);
 
 // The standard-error backend: a box is printed as "caption: text" and answered with its
-// first button (IDOK, or IDYES for a yes/no box); file dialogs are cancelled.
+// first button (IDOK, or IDYES for a yes/no or yes/no/cancel box); file dialogs are cancelled.
 extern const DialogBackend StderrDialogBackend;

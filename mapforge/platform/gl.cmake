@@ -18,6 +18,7 @@ target_link_libraries(mapforge_platform_input PRIVATE project_warnings)
 add_library(mapforge_platform_gl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gl_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_light.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gl_lines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_resources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_state.cpp
   ${CMAKE_CURRENT_LIST_DIR}/d3dx_load.cpp)

@@ -106,6 +106,12 @@ void DeviceSetMaterial(GLDevice *dev, const D3DMATERIAL9 *mat);
 // Null unbinds the stage: the subset is drawn with its lit material colour alone.
 void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex);
 
+// Lines between the pairs of points (count points, world space, through the current
+// transforms) in one colour (0xAARRGGBB), unlit, untextured and over whatever is drawn: no
+// depth test. Direct3D draws the same with DrawPrimitiveUP and D3DPT_LINELIST.
+void DeviceDrawLineList(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
+                        std::uint32_t argb);
+
 // Takes over mesh's arrays (mesh is left empty); they stay with the GLMesh for re-upload.
 GLMesh *MeshCreate(GLDevice *dev, MeshFile *mesh);
 void MeshDrawSubset(GLMesh *mesh, unsigned subset);
@@ -121,4 +127,8 @@ OverlayFont *FontCreate(GLDevice *dev, int height, int weight);
 // Draws text (UTF-8, '\n' breaks lines) from the top-left corner of the back buffer,
 // unclipped, in colour (0xAARRGGBB). The text is rasterised only when it changes.
 void FontDrawText(OverlayFont *font, const char *text, std::uint32_t argb);
+// The same from (x, y) in back-buffer pixels.
+void FontDrawTextAt(OverlayFont *font, int x, int y, const char *text, std::uint32_t argb);
+// A panel of this colour (0xAARRGGBB) behind the text, with a margin; 0, the default, none.
+void FontSetBackground(OverlayFont *font, std::uint32_t argb);
 void FontRelease(OverlayFont *font);

@@ -7,16 +7,20 @@
 #include <QPainter>
 #include <QString>
 
-#include <cstring>
+#include <string>
 
 struct OverlayFont {
     GLDevice *Device;
     QFont Font;
-    GLTexture *Texture;  // the rasterised text, rebuilt when text or colour change
-    char Text[256];
+    GLTexture *Texture;  // the rasterised text, rebuilt when text or colours change
+    std::string Text;
     std::uint32_t Colour;
+    std::uint32_t Background;  // 0: no panel behind the text
     int TextWidth, TextHeight;
 };
+
+// The space around the text on a panel.
+constexpr int PanelMargin = 6;
 
 OverlayFont *FontCreate(GLDevice *dev, int height, int weight) {
     OverlayFont *font = new OverlayFont{};
@@ -33,13 +37,16 @@ static void RasteriseText(OverlayFont *font, const char *text, std::uint32_t arg
     QRect box = fm.boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::AlignTop, s);
     int w = box.width() > 0 ? box.right() + 2 : 1;
     int h = box.height() > 0 ? box.bottom() + 2 : 1;
-    QImage img(w, h, QImage::Format_RGBA8888_Premultiplied);
-    img.fill(Qt::transparent);
+    const int margin = font->Background ? PanelMargin : 0;
+    QImage img(w + 2 * margin, h + 2 * margin, QImage::Format_RGBA8888_Premultiplied);
+    img.fill(font->Background ? QColor::fromRgba(font->Background) : QColor(Qt::transparent));
     QPainter p(&img);
     p.setFont(font->Font);
     p.setPen(QColor::fromRgba(argb));
-    p.drawText(QRect(0, 0, w, h), Qt::AlignLeft | Qt::AlignTop, s);
+    p.drawText(QRect(margin, margin, w, h), Qt::AlignLeft | Qt::AlignTop, s);
     p.end();
+    w += 2 * margin;
+    h += 2 * margin;
     TextureRelease(font->Texture);
     GLDevice *dev = font->Device;
     GLTexture *keep = dev->Texture;
@@ -47,17 +54,28 @@ static void RasteriseText(OverlayFont *font, const char *text, std::uint32_t arg
     dev->Texture = keep;
     font->TextWidth = w;
     font->TextHeight = h;
-    std::strncpy(font->Text, text, sizeof font->Text - 1);
+    font->Text = text;
     font->Colour = argb;
 }
 
+void FontSetBackground(OverlayFont *font, std::uint32_t argb) {
+    if (font->Background == argb)
+        return;
+    font->Background = argb;
+    TextureRelease(font->Texture);
+    font->Texture = nullptr;
+}
+
 void FontDrawText(OverlayFont *font, const char *text, std::uint32_t argb) {
+    FontDrawTextAt(font, 0, 0, text, argb);
+}
+
+void FontDrawTextAt(OverlayFont *font, int x, int y, const char *text, std::uint32_t argb) {
     GLDevice *dev = font->Device;
     QOpenGLFunctions_2_1 *gl = dev->gl;
     if (!gl)
         return;
-    if (!font->Texture || argb != font->Colour ||
-        std::strncmp(text, font->Text, sizeof font->Text - 1) != 0)
+    if (!font->Texture || argb != font->Colour || font->Text != text)
         RasteriseText(font, text, argb);
     GLTexture *tex = font->Texture;
     if (tex->Generation != dev->Generation)
@@ -79,12 +97,14 @@ void FontDrawText(OverlayFont *font, const char *text, std::uint32_t argb) {
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glEnable(GL_TEXTURE_2D);
     gl->glColor4f(1, 1, 1, 1);
-    float w = static_cast<float>(font->TextWidth), h = static_cast<float>(font->TextHeight);
+    float x0 = static_cast<float>(x), y0 = static_cast<float>(y);
+    float x1 = x0 + static_cast<float>(font->TextWidth);
+    float y1 = y0 + static_cast<float>(font->TextHeight);
     gl->glBegin(GL_QUADS);
-    gl->glTexCoord2f(0, 0), gl->glVertex2f(0, 0);
-    gl->glTexCoord2f(1, 0), gl->glVertex2f(w, 0);
-    gl->glTexCoord2f(1, 1), gl->glVertex2f(w, h);
-    gl->glTexCoord2f(0, 1), gl->glVertex2f(0, h);
+    gl->glTexCoord2f(0, 0), gl->glVertex2f(x0, y0);
+    gl->glTexCoord2f(1, 0), gl->glVertex2f(x1, y0);
+    gl->glTexCoord2f(1, 1), gl->glVertex2f(x1, y1);
+    gl->glTexCoord2f(0, 1), gl->glVertex2f(x0, y1);
     gl->glEnd();
     ApplyAll(dev);
 }

@@ -54,8 +54,13 @@ int QtMessageBox(HWND owner, const char *text, const char *caption, unsigned sty
         break;
     }
     const bool yes_no = (style & 0xF) == MB_YESNO;
+    // Yes / No / Cancel: Escape and the close box answer Cancel, as on Windows.
+    const bool yes_no_cancel = (style & 0xF) == MB_YESNOCANCEL;
     if (yes_no) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else if (yes_no_cancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
@@ -63,6 +68,8 @@ int QtMessageBox(HWND owner, const char *text, const char *caption, unsigned sty
     box.setWindowModality(Qt::ApplicationModal);
     const int answer = box.exec();
     if (yes_no) return answer == QMessageBox::Yes ? IDYES : IDNO;
+    if (yes_no_cancel)
+        return answer == QMessageBox::Yes ? IDYES : answer == QMessageBox::No ? IDNO : IDCANCEL;
     return IDOK;
 }
 

@@ -40,7 +40,7 @@ TEST_F(MapFile, WorkedExampleLoadsShowsBoxesAndSavesBackTheSameText) {
     EXPECT_EQ(slots, (std::vector<XEntry>{{0, "check.x"}, {2, "tree.x"}, {1, "box.x"}}));
 
     std::strcpy(FileName, "saved.txt");
-    DataSave();
+    EXPECT_TRUE(DataSave());
     EXPECT_EQ(ReadFile("saved.txt"), ReadFile(DataDir / "worked_example.txt"));
     EXPECT_EQ(NextData, HeadData);
     EXPECT_EQ(XNextData, XHeadData);
@@ -258,7 +258,7 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
     SetCells({{1, 2, 3, 4}});
     if (GetParam().folder_in_the_way) fs::create_directory(GetParam().folder_in_the_way);
     std::strcpy(FileName, GetParam().file);
-    DataSave();
+    EXPECT_FALSE(DataSave());
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK | MB_ICONERROR);

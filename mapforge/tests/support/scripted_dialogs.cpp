@@ -53,7 +53,8 @@ int ScriptedDialogs::MessageBox(HWND owner, const char *text, const char *captio
         self.box_answers_.pop_front();
         return answer;
     }
-    return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
+    const unsigned buttons = style & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
 bool ScriptedDialogs::OpenFile(OPENFILENAMEA *ofn) {

@@ -41,7 +41,7 @@ class ScriptedDialogs {
     ScriptedDialogs &operator=(const ScriptedDialogs &) = delete;
 
     // Answers for the next boxes, in order. Once the queue is empty a box is answered with
-    // its first button: IDOK, or IDYES for a yes/no box.
+    // its first button: IDOK, or IDYES for a yes/no or yes/no/cancel box.
     void AnswerBoxes(std::initializer_list<int> answers);
     // The next file dialog chooses this path (its title is the part after the last '/').
     void ChooseFile(const std::string &path);
