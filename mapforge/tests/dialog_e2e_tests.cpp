@@ -379,7 +379,9 @@ TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
     Keys("Return");
     ASSERT_TRUE(WaitGone("SUCCESS"));
 
-    ClickInto("Direct X", 320, 240);
+    // The view's title names the map's file: none yet. The click that gives the window the
+    // focus places nothing.
+    ClickInto("無題 - Direct X", 320, 240);
     Keys("F1");
     ASSERT_FALSE(WaitWindow("Dialog").empty());
     ClickInto("Dialog", 10, 300); // empty corner: the X field keeps the focus
@@ -415,7 +417,7 @@ TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
     ClickInto("Dialog", 10, 300);
     Keys("alt+F4");
     ASSERT_TRUE(WaitGone("Dialog"));
-    ClickInto("Direct X", 320, 240);
+    ClickInto("e2e.txt - Direct X", 320, 240);  // saved: no question on Escape
     Keys("Escape");
     EXPECT_EQ(WaitExit(editor_, 20s), 0);
     editor_ = -1;

@@ -22,7 +22,10 @@
 
 #include "support/map_fixture.h"
 #include "view/device.h"
+#include "view/history.h"
 #include "view/map_dialog.h"
+#include "view/map_edit.h"
+#include "view/map_name.h"
 #include "view/render_offscreen.h"
 #include "view/xfile.h"
 
@@ -38,11 +41,15 @@ class DialogTest : public MapTest {
         const std::string dir = dir_.string();
         ASSERT_LT(dir.size(), sizeof CurrentPath);
         std::strcpy(CurrentPath, dir.c_str());
+        // Each test starts with a map that counts as saved and nothing to undo.
+        MapNameReset();
+        HistoryClear();
     }
 
     void TearDown() override {
         delete dialog_;
         dialog_ = nullptr;
+        HistoryClear();
         MapTest::TearDown();
     }
 
@@ -536,12 +543,14 @@ TEST_F(DialogLoadTest, CancellingTheOpenDialogKeepsTheMapInMemory) {
     Place(1, 2, 3, 2, 0);
     for (bool by_escape : {false, true}) {
         dialogs_->boxes.clear();
+        // The Apply left unsaved work: the load asks first, and No goes on to the open dialog.
+        dialogs_->AnswerBoxes({IDNO});
         dialogs_->CancelFile();
         if (by_escape)
             QTest::keyClick(Field(IDC_X), Qt::Key_Escape);
         else
             Click(IDC_LOAD);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"読み込みエラー"});
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"変更を保存しますか?", "読み込みエラー"}));
         EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 2}}));
         EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
         EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded
@@ -618,6 +627,42 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
         dialog_ = nullptr;
     }
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(DialogTest, OpenedOnACellItShowsTheCellWithoutALookUp) {
+    // Outside the grid: a look-up would show the range box at each field written.
+    SetCells({{-3, 250, 7, 1203}});
+    Open();
+    ShowCellInMapDialog(dialog_, HeadData->Next);
+    EXPECT_EQ(Text(IDC_X), "-3");
+    EXPECT_EQ(Text(IDC_Y), "250");
+    EXPECT_EQ(Text(IDC_Z), "7");
+    EXPECT_EQ(Text(IDC_NO), "3");
+    EXPECT_EQ(Text(IDC_CP), "12");
+    EXPECT_EQ(Field(IDC_X)->selectedText(), "-3");
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(DialogTest, AnApplyIsOneUndoStepAndWhatItStoresBecomesTheBrush) {
+    SetCells({{4, 5, 3, 1}});
+    Open();
+    Type(IDC_LINE, "40");
+    Place(1, 1, 1, 2, 1);  // LINE asks (Yes): the rescale, then the cell
+    EXPECT_EQ(Cells(), (std::vector<Cell>{{2, 3, 2, 1}, {1, 1, 1, 102}}));
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_EQ(BrushNO, 2);
+    EXPECT_EQ(BrushCP, 1);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(Cells(), (std::vector<Cell>{{4, 5, 3, 1}}));
+    EXPECT_EQ(LineW, 20);
+    // NO 0 and CP 0 erase: the brush stays what was last stored.
+    Type(IDC_LINE, "20");
+    Place(4, 5, 3, 0, 0);
+    EXPECT_TRUE(Cells().empty());
+    EXPECT_EQ(BrushNO, 2);
+    EXPECT_EQ(BrushCP, 1);
+    BrushNO = 1;
+    BrushCP = 0;
 }
 
 } // namespace

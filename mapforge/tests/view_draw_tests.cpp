@@ -1,29 +1,37 @@
 // Frames drawn in this process on an off-screen surface (the code --render runs), where the
 // test can reach into the editor's state: the cell width, and a context that is lost.
+#include "map/map_file.h"
 #include "map/map_list.h"
 #include "platform/dialogs.h"
 #include "platform/keys_state.h"
 #include "platform/render_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/map_edit.h"
 #include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
+#include "view/unsaved.h"
 #include "view/win_main.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QTimer>
+#include <QUrl>
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -263,6 +271,40 @@ TEST(ViewDraw, TheWindowsKeysFeedTheKeyTableAndEscapeOrTheCloseBoxQuitWith0) {
 
     EXPECT_EQ(ExecWith([] { SendKey(QEvent::KeyPress, Qt::Key_Escape); }), 0);
     EXPECT_EQ(ExecWith([] { MainWindow()->close(); }), 0);
+}
+
+TEST(ViewDraw, ADroppedTxtMapIsLoadedAfterTheUnsavedChangesQuestion) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "000 000 000 001 ");
+    dir.Write("other.txt", "XFileName ChipData 003 000 000 002 -999-999-999-01");
+    dir.Write("picture.png", "");
+    WindowEditor ed(dir);
+    ASSERT_TRUE(ed.Ok());
+    ASSERT_TRUE(EditPlace(1, 0, 0));  // unsaved work
+
+    auto drag = [](const std::string &file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(QPoint(320, 240), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(MainWindow(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(320, 240), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(MainWindow(), &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_FALSE(drag(dir / "picture.png")) << "only .txt maps are taken";
+    ASSERT_TRUE(drag(dir / "other.txt"));
+    // The load comes once the drop is over; the question (answered Yes on standard error)
+    // saved the change under the map's name first.
+    ASSERT_TRUE(SpinUntil([] { return std::string(FileName) == "other.txt"; }, 10000));
+    EXPECT_EQ(HeadData->Next->X, 3);
+    EXPECT_EQ(HeadData->Next->Next, TailData);
+    std::ifstream saved(dir / "vol.txt");
+    std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "XFileName 1 red.x 2 striped.x ChipData 000 000 000 001 001 000 000 001 "
+                    "-999-999-999-01");
+    EXPECT_EQ(MapTitle(), "other.txt - Direct X");
 }
 
 // The application is made only when tests run: listing them (at build time) needs no display.

@@ -59,8 +59,9 @@ TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
     // Start-up reports the working directory in a box ("取得") before the view runs.
     ASSERT_TRUE(WaitForWindow(pid, "SUCCESS"));
     ASSERT_EQ(PressUntilGone(pid, "SUCCESS", "Return"), 0);
-    ASSERT_TRUE(WaitForWindow(pid, "Direct X"));
-    ASSERT_EQ(PressUntilGone(pid, "Direct X", "Escape"), 0);
+    // The title names the map's file; before any it is untitled.
+    ASSERT_TRUE(WaitForWindow(pid, "無題 - Direct X"));
+    ASSERT_EQ(PressUntilGone(pid, "無題 - Direct X", "Escape"), 0);
     ProcessResult r = WaitMapforge(pid, dir.Path, 30000);
     reaper.pid = 0;
     EXPECT_EQ(r.ExitCode, 0) << r.Err;

@@ -3,10 +3,13 @@
 #include "map/map_list.h"
 #include "platform/clock_ms.h"
 #include "view/device.h"
+#include "view/pick.h"
+#include "view/snapshot.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 int FPS = 0;
 int SaveFPS = 0;
@@ -30,9 +33,24 @@ void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *Came
                   CellCoordinate(CameraPos->y, linew), CellCoordinate(CameraPos->z, linew));
 }
 
+// The lines below the specified two, each only while it has something to say: the cell
+// under the pointer, then what F12 wrote.
+static void AppendOverlayLines(char *text, std::size_t size) {
+    char line[128];
+    PickOverlayLine(line, sizeof line);
+    const char *extra[] = {line, SnapshotNote()};
+    for (const char *e : extra) {
+        if (!*e)
+            continue;
+        const std::size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "\n%s", e);
+    }
+}
+
 void GetFPS(const D3DXVECTOR3 *CameraPos) {
-    char text[256];
+    char text[1024];
     FormatFPSText(text, sizeof text, SaveFPS, CameraPos, LineW);
+    AppendOverlayLines(text, sizeof text);
     if (lpFont)
         FontDrawText(lpFont, text, 0xFF32B400u);
     FPS += 1;

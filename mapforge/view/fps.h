@@ -16,5 +16,6 @@ extern std::uint32_t SaveTime;   // when the current window began (timeGetTime)
 // shows as 0 or the nearest integer limit.
 void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *CameraPos, int linew);
 
-// Draws the overlay for this camera position, then counts the frame.
+// Draws the overlay for this camera position, then counts the frame. While the pointer is
+// over the view a third line names the cell under it, and a fresh F12 picture a line more.
 void GetFPS(const D3DXVECTOR3 *CameraPos);

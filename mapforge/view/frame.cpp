@@ -4,12 +4,16 @@
 #include "view/camera.h"
 #include "view/device.h"
 #include "view/fps.h"
+#include "view/help.h"
+#include "view/pick.h"
 #include "view/xfile.h"
 
 void DrawFrame() {
     DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
 
     SetCamera();
+    // The pointer points into the picture of this frame's camera.
+    PickFrame();
 
     // The view is already set: key input shows in the picture from the next frame on.
     InputKey(&CameraPos, &RotX, &RotY);
@@ -29,7 +33,9 @@ void DrawFrame() {
             DrawMesh(&Obj[0]);
     }
 
+    DrawPickBox();
     GetFPS(&CameraPos);
+    DrawHelp();
 
     if (!DevicePresent(lpD3DDevice))
         DeviceReset(lpD3DDevice, &param);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cstdlib>
 #include <ctime>
@@ -23,7 +24,10 @@
 #include "map/map_list.h"
 #include "platform/atoi_rule.h"
 #include "ui_map_dialog.h"
+#include "view/history.h"
+#include "view/map_edit.h"
 #include "view/map_load.h"
+#include "view/unsaved.h"
 
 namespace {
 
@@ -102,11 +106,12 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
         switch (LowWord(wParam)) {
         case IDC_SAVE:
             // A cancelled save dialog writes nothing: the old name may belong to another map.
-            if (SaveFileName(hWnd)) DataSave();
+            if (SaveFileName(hWnd) && DataSave()) MapSaved();
             break;
         case IDC_LOAD:
-            // A cancelled open dialog keeps the map in memory instead of reloading the old file.
-            if (GetFileName(hWnd)) LoadMap();
+            // Unsaved changes are asked about first; a cancelled open dialog keeps the map in
+            // memory instead of reloading the old file.
+            LoadChosenMap(hWnd);
             break;
         case IDC_ADD:
             SetDlgItemTextA(hWnd, IDC_FILES, FileName);
@@ -118,20 +123,25 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
             NO = GetDlgItemValue(hWnd, IDC_NO);
             CP = GetDlgItemValue(hWnd, IDC_CP);
             const int LINE = GetDlgItemValue(hWnd, IDC_LINE);
-            if (LINE != LineW) DataLine(LINE);
-            DataSerch(X, Y, Z);
-            if (NO == 0 && CP == 0)
-                DataDelete(X, Y, Z);
-            else
-                DataSort(X, Y, Z, CP, NO);
+            // The width and the cell are one step of the undo history. The values applied
+            // become the mouse's brush.
+            HistoryBegin();
+            if (LINE != LineW) EditLine(LINE);
+            if (NO == 0 && CP == 0) {
+                EditDelete(X, Y, Z);
+            } else {
+                EditSort(X, Y, Z, CP, NO);
+                BrushNO = NO;
+                BrushCP = CP;
+            }
+            HistoryEnd();
             break;
         }
         case IDC_ERASE:
             X = GetDlgItemValue(hWnd, IDC_X);
             Y = GetDlgItemValue(hWnd, IDC_Y);
             Z = GetDlgItemValue(hWnd, IDC_Z);
-            DataSerch(X, Y, Z);
-            DataDelete(X, Y, Z);
+            EditDelete(X, Y, Z);
             SetDlgItemValue(hWnd, IDC_NO, 0);
             break;
         case IDC_RANDOM:
@@ -233,6 +243,23 @@ QDialog *CreateMapDialog(HWND owner) {
     return dialog;
 }
 
+void ShowCellInMapDialog(QDialog *dialog, const Data *cell) {
+    HWND hWnd = dialog;
+    // The fields show the cell itself: the coordinate look-up, which a map in any order
+    // can mislead and which warns about coordinates outside the grid, is left out.
+    for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP}) {
+        QLineEdit *field = TextControl(hWnd, id);
+        const QSignalBlocker quiet(field);
+        const int value = id == IDC_X    ? cell->X
+                          : id == IDC_Y  ? cell->Y
+                          : id == IDC_Z  ? cell->Z
+                          : id == IDC_NO ? cell->Code % 100
+                                         : cell->Code / 100;
+        field->setText(QString::number(value));
+    }
+    TextControl(hWnd, IDC_X)->selectAll();
+}
+
 // Dialog units to pixels for the dialog's font, as Windows converts them (MulDiv by the base
 // units 7 x 14 over 4 x 8, rounded half away from zero); res/map_dialog.ui uses the same.
 static int DialogUnitsToPixelsX(int x) { return (x * 7 + (x < 0 ? -2 : 2)) / 4; }
@@ -242,8 +269,9 @@ static int DialogUnitsToPixelsY(int y) { return (y * 14 + (y < 0 ? -4 : 4)) / 8;
 constexpr int TemplateX = 0;
 constexpr int TemplateY = 0;
 
-void OpenMapDialog(HWND owner, HWND view) {
+void OpenMapDialog(HWND owner, HWND view, const Data *cell) {
     QDialog *dialog = CreateMapDialog(owner);
+    if (cell) ShowCellInMapDialog(dialog, cell);
     if (const auto *main = static_cast<QWidget *>(view)) {
         const QPoint at(DialogUnitsToPixelsX(TemplateX), DialogUnitsToPixelsY(TemplateY));
         dialog->move(main->mapToGlobal(at));

@@ -52,7 +52,13 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 // the dialog. Closing it (close box, Alt+F4) ends it with result 0.
 QDialog *CreateMapDialog(HWND owner);
 
+// Fills X, Y, Z, NO and CP with a cell's coordinates and its code's two parts.
+struct Data;
+void ShowCellInMapDialog(QDialog *dialog, const Data *cell);
+
 // Runs the map dialog modally and returns once it is closed. The view's F1 calls it with no
-// owner window; no frame is drawn until it returns. The template's position is measured from
-// the client area of view (a QWidget*), the main window; with none, Qt places the dialog.
-void OpenMapDialog(HWND owner, HWND view);
+// owner window and the main window as view, and with the highlighted cell when there is one
+// (null: the fields start as WM_INITDIALOG sets them); no frame is drawn until it returns.
+// The template's position is measured from the client area of view (a QWidget*); with none,
+// Qt places the dialog.
+void OpenMapDialog(HWND owner, HWND view, const Data *cell = nullptr);

@@ -2,22 +2,64 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
+#include "view/history.h"
+#include "view/map_changed.h"
+#include "view/map_name.h"
+#include "view/unsaved.h"
 #include "view/xfile.h"
 
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 void LoadMap() {
-    DataAllFree();
+    // The lists are set aside whole rather than freed: undoing the load brings them back.
+    Data *head = HeadData, *tail = TailData;
+    XData *xhead = XHeadData, *xtail = XTailData;
+    const MapName before = CurrentMapName;
     ListInit();
     ListUpInit();
     DataLoad();
     XFileLoadAll();
+    HistoryLoad(head, tail, xhead, xtail, before);
+    MapNameFromFile();
+    HistoryMarkSaved();
+    MapChanged();
 }
 
 bool LoadMapFile(const char *name) {
     if (std::strlen(name) >= sizeof FileName)
         return false;
     std::strcpy(FileName, name);
+    LoadMap();
+    return true;
+}
+
+bool LoadChosenMap(HWND owner) {
+    // A cancelled open dialog keeps the map in memory instead of reloading the old file.
+    if (!MayDiscardChanges(owner) || !GetFileName(owner))
+        return false;
+    LoadMap();
+    return true;
+}
+
+bool LoadDroppedMap(HWND owner, const char *path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    const std::string title = full.filename().string(), folder = full.parent_path().string();
+    if (ec || title.empty() || title.size() >= sizeof FileName ||
+        full.string().size() >= sizeof FullFileName)
+        return false;
+    if (!MayDiscardChanges(owner))
+        return false;
+    // As the open dialog leaves it: the title, the full path, and the file's folder current.
+    fs::current_path(folder, ec);
+    if (ec)
+        return false;
+    std::strcpy(FileName, title.c_str());
+    std::strcpy(FullFileName, full.string().c_str());
     LoadMap();
     return true;
 }

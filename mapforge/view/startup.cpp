@@ -5,6 +5,9 @@
 #include "platform/clock_ms.h"
 #include "platform/render_state.h"
 #include "view/device.h"
+#include "view/help.h"
+#include "view/history.h"
+#include "view/pick.h"
 #include "view/xfile.h"
 
 static void DeviceLighting(bool on) {
@@ -51,7 +54,10 @@ void StartUpAfterDevice() {
 void ShutDown() {
     ReleaseMesh(&Target);
     XFileReleaseAll();
+    HistoryClear();
     DataAllFree();
+    PickLeave();
+    HelpRelease();
     FontRelease(lpFont);
     lpFont = nullptr;
     timeEndPeriod(1);

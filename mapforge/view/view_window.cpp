@@ -4,11 +4,24 @@
 #include "view/device.h"
 #include "view/frame.h"
 #include "view/map_dialog.h"
+#include "view/map_load.h"
 #include "view/messages.h"
+#include "view/mouse.h"
+#include "view/pick.h"
+#include "view/shortcuts.h"
+#include "view/unsaved.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
 
 void PostQuitMessage(int code) { QCoreApplication::exit(code); }
 
@@ -18,11 +31,15 @@ long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long) {
         PostQuitMessage(0);
         return 0;
     case WM_KEYDOWN:
-        // Other keys do nothing here: the camera keys are polled by the frame.
-        if (wParam == VK_ESCAPE)
-            PostQuitMessage(0);
-        else if (wParam == VK_F1)
-            OpenMapDialog(nullptr, hwnd);
+        // Other keys do nothing here: the camera keys are polled by the frame. Unsaved
+        // changes are asked about before Escape quits; F1 opens on the highlighted cell.
+        if (wParam == VK_ESCAPE) {
+            if (MayDiscardChanges(hwnd))
+                PostQuitMessage(0);
+        } else if (wParam == VK_F1) {
+            PickUpdate();
+            OpenMapDialog(nullptr, hwnd, Pick.Cell);
+        }
         return 0;
     default:
         return 0;
@@ -49,6 +66,8 @@ static bool FramesHeld() { return !lpD3DDevice || QApplication::activeModalWidge
 
 ViewWindow::ViewWindow() {
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
     // Qt repaints the view on its own (focus, exposure) while frames are held: without this
     // it would clear the picture first, and a skipped frame would leave the clear colour.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
@@ -78,6 +97,12 @@ void ViewWindow::paintGL() {
 }
 
 void ViewWindow::keyPressEvent(QKeyEvent *e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ShortcutKey(this, e->key(), ctrl, e->modifiers() & Qt::ShiftModifier, e->isAutoRepeat()))
+        return;
+    // With Ctrl down a letter belongs to a shortcut: Ctrl+S saves, it does not fly forward.
+    if (ctrl)
+        return;
     int vk = VirtualKey(e->key());
     if (vk < 0)
         return;
@@ -99,6 +124,10 @@ void ViewWindow::focusOutEvent(QFocusEvent *e) {
 }
 
 void ViewWindow::closeEvent(QCloseEvent *e) {
+    if (!MayDiscardChanges(this)) {
+        e->ignore();
+        return;
+    }
     WndFunc(this, WM_DESTROY, 0, 0);
     e->accept();
 }
@@ -107,4 +136,64 @@ bool ViewWindow::event(QEvent *e) {
     if (e->type() == QEvent::WindowUnblocked)
         update();  // the last modal window has closed: frames resume
     return QOpenGLWidget::event(e);
+}
+
+// A position in the widget as a point of the back buffer, which is stretched over it.
+static QPointF BackBufferPoint(const QWidget *w, QPointF p) {
+    return {(p.x() + 0.5) * param.BackBufferWidth / (w->width() > 0 ? w->width() : 1),
+            (p.y() + 0.5) * param.BackBufferHeight / (w->height() > 0 ? w->height() : 1)};
+}
+
+void ViewWindow::mousePressEvent(QMouseEvent *e) {
+    const QPointF p = BackBufferPoint(this, e->position());
+    if (e->button() == Qt::RightButton) {
+        MouseRightPress(static_cast<float>(p.x()), static_cast<float>(p.y()));
+    } else if (e->button() == Qt::LeftButton && isActiveWindow()) {
+        // A click that only brings the window to the front changes nothing in the map.
+        MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        MouseLeftClick(e->modifiers() & Qt::ShiftModifier);
+    }
+}
+
+void ViewWindow::mouseReleaseEvent(QMouseEvent *e) {
+    if (e->button() == Qt::RightButton)
+        MouseRightRelease();
+}
+
+void ViewWindow::mouseMoveEvent(QMouseEvent *e) {
+    const QPointF p = BackBufferPoint(this, e->position());
+    MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+}
+
+void ViewWindow::wheelEvent(QWheelEvent *e) {
+    MouseWheel(e->angleDelta().y());
+    e->accept();
+}
+
+void ViewWindow::leaveEvent(QEvent *e) {
+    PickLeave();
+    QOpenGLWidget::leaveEvent(e);
+}
+
+// The first local .txt file among dropped URLs, or "".
+static QString DroppedMapFile(const QMimeData *data) {
+    if (data && data->hasUrls())
+        for (const QUrl &url : data->urls())
+            if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+                return url.toLocalFile();
+    return {};
+}
+
+void ViewWindow::dragEnterEvent(QDragEnterEvent *e) {
+    if (!DroppedMapFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+}
+
+void ViewWindow::dropEvent(QDropEvent *e) {
+    const QByteArray path = QFile::encodeName(DroppedMapFile(e->mimeData()));
+    if (path.isEmpty())
+        return;
+    e->acceptProposedAction();
+    // Loaded once the drop is over: the load's boxes must not keep the dragging program waiting.
+    QTimer::singleShot(0, this, [this, path] { LoadDroppedMap(this, path.constData()); });
 }

@@ -1,6 +1,7 @@
 // The main window: a QOpenGLWidget whose client area is the 3D view. Its events are handed
 // to WndFunc and the key table; frames are drawn back to back while no modal window is open,
-// and while one is, the view keeps its last frame and the process idles.
+// and while one is, the view keeps its last frame and the process idles. The mouse, the
+// shortcuts and dropped map files go to mouse.h, shortcuts.h and map_load.h.
 #pragma once
 
 #include "platform/dialogs.h"
@@ -26,6 +27,13 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool event(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 };
 
 // Win32's virtual-key code for a Qt key, or -1.

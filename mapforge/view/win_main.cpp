@@ -7,9 +7,14 @@
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/device.h"
+#include "view/history.h"
+#include "view/map_changed.h"
 #include "view/map_load.h"
+#include "view/map_name.h"
+#include "view/pick.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
+#include "view/unsaved.h"
 #include "view/view_window.h"
 
 #include <QApplication>
@@ -26,6 +31,11 @@ static ViewWindow *Window;
 
 static void MakeWindowCurrent() { Window->makeCurrent(); }
 
+static void SetWindowTitle(const std::string &title) {
+    if (Window)
+        Window->setWindowTitle(QString::fromStdString(title));
+}
+
 static bool HaveDisplay() {
     for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         const char *v = std::getenv(var);
@@ -38,7 +48,8 @@ static bool HaveDisplay() {
 // Start-up of the window, up to the idle loop. False when it has failed and shown its box.
 bool WindowOpen(const CommandLine *cl) {
     Window = new ViewWindow;
-    Window->setWindowTitle(QStringLiteral("Direct X"));
+    ShowTitle = SetWindowTitle;
+    RefreshTitle();
     Window->resize(640, 480);  // the client area; the frame comes on top of it
     Window->show();
     Window->setFocus();
@@ -73,8 +84,14 @@ bool WindowOpen(const CommandLine *cl) {
                          static_cast<int>(Window->height() * dpr));
 
     StartUpAfterDevice();
+    MapNameReset();
+    OnMapChanged(RefreshTitle);
+    OnMapChanged(PickUpdate);
     if (cl->Map)
         LoadMapFile(cl->Map);
+    // The map the editor starts with is where undo stops.
+    HistoryClear();
+    RefreshTitle();
     if (cl->HasCamera) {
         CameraPos = {cl->Camera[0], cl->Camera[1], cl->Camera[2]};
         RotX = cl->Camera[3];
@@ -85,6 +102,7 @@ bool WindowOpen(const CommandLine *cl) {
 }
 
 void WindowClose() {
+    ShowTitle = nullptr;
     Window->makeCurrent();
     ShutDown();
     MakeDeviceCurrent = nullptr;

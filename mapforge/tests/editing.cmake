@@ -1,0 +1,25 @@
+# The editor as people work in it: pointing at cells, the mouse, undo and redo, unsaved work.
+# The ray and the undo history without a window; then the real mapforge on a private Xvfb
+# driven by xdotool (pointer, clicks, wheel, keys) and Xlib (the close box, the screen).
+add_executable(mapforge_editing_tests
+  support/map_fixture.cpp
+  view_history_tests.cpp
+  view_pick_tests.cpp)
+target_link_libraries(mapforge_editing_tests PRIVATE
+  mapforge_view mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
+gtest_discover_tests(mapforge_editing_tests DISCOVERY_TIMEOUT 30)
+
+find_package(X11 REQUIRED)
+add_executable(mapforge_editing_e2e_tests
+  support/x_session.cpp
+  support/editor_session.cpp
+  editing_e2e_tests.cpp
+  undo_e2e_tests.cpp
+  unsaved_e2e_tests.cpp)
+target_include_directories(mapforge_editing_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(mapforge_editing_e2e_tests PRIVATE
+  DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data")
+add_dependencies(mapforge_editing_e2e_tests mapforge)
+target_link_libraries(mapforge_editing_e2e_tests PRIVATE
+  mapforge_view_test_process X11::X11 Qt6::Gui GTest::gtest project_warnings)
+gtest_discover_tests(mapforge_editing_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)

@@ -1,0 +1,111 @@
+// The ray through a pixel and the cell boxes it meets; no window.
+#include "support/map_fixture.h"
+#include "view/pick.h"
+
+#include <cmath>
+
+namespace {
+
+// Where the frame's view and projection put a world point, in pixels of a 640 x 480 back
+// buffer (continuous: pixel i spans i to i + 1).
+void Project(const D3DXVECTOR3 &eye, float rotx, float roty, const D3DXVECTOR3 &p, float *px,
+             float *py) {
+    D3DXMATRIX mx, my, m, view, proj, vp;
+    D3DXMatrixRotationX(&mx, rotx * 0.0174532924f);
+    D3DXMatrixRotationY(&my, roty * 0.0174532924f);
+    D3DXMatrixMultiply(&m, &mx, &my);
+    D3DXVECTOR3 look = {0, 0, 100}, at, up = {0, 1, 0}, clip;
+    D3DXVec3TransformCoord(&look, &look, &m);
+    at = {eye.x + look.x, eye.y + look.y, eye.z + look.z};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&proj, 1.0471975803375244f, 1.3333333730697632f, 1, 1000);
+    D3DXMatrixMultiply(&vp, &view, &proj);
+    D3DXVec3TransformCoord(&clip, &p, &vp);
+    *px = (clip.x + 1) / 2 * 640;
+    *py = (1 - clip.y) / 2 * 480;
+}
+
+using PickTest = MapTest;
+
+} // namespace
+
+TEST_F(PickTest, TheRayThroughAPointsPixelPassesThroughThePoint) {
+    struct Case {
+        D3DXVECTOR3 eye;
+        float rotx, roty;
+        D3DXVECTOR3 point;
+    } cases[] = {
+        {{0, 0, -200}, 0, 0, {0, 0, 0}},       {{0, 0, -200}, 0, 0, {40, -25, 90}},
+        {{30, 60, -10}, 35, 0, {10, 0, 80}},    {{0, 0, 0}, -20, 90, {200, 50, 30}},
+        {{-70, 5, 300}, 80, -135, {-120, -140, 180}},
+    };
+    for (const Case &c : cases) {
+        float px, py;
+        Project(c.eye, c.rotx, c.roty, c.point, &px, &py);
+        D3DXVECTOR3 dir;
+        PickRay(c.rotx, c.roty, px, py, 640, 480, &dir);
+        const D3DXVECTOR3 v = {c.point.x - c.eye.x, c.point.y - c.eye.y, c.point.z - c.eye.z};
+        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const float along = (v.x * dir.x + v.y * dir.y + v.z * dir.z) / len;
+        EXPECT_NEAR(along, 1.0f, 1e-5f) << px << "," << py;
+    }
+}
+
+TEST_F(PickTest, TheNearestBoxTheRayEntersAndTheNeighbourAcrossItsFace) {
+    struct Case {
+        const char *what;
+        std::vector<Cell> cells;
+        D3DXVECTOR3 eye, dir;
+        int line_w;
+        int cell;          // index into cells of the cell picked, or -1
+        int face[3];       // grid step across the face entered
+        bool has_target;
+        int target[3];
+    } cases[] = {
+        {"the nearer of two in line, by its front face", {{0, 0, 5, 1}, {0, 0, 3, 2}},
+         {0, 0, -200}, {0, 0, 1}, 20, 1, {0, 0, -1}, true, {0, 0, 2}},
+        {"the top face of a cell seen from above", {{2, 0, 0, 1}},
+         {40, 100, -5}, {0, -1, 0}, 20, 0, {0, 1, 0}, true, {2, 1, 0}},
+        {"from the far side", {{0, 0, 0, 1}}, {0, 0, 50}, {0, 0, -1}, 20, 0, {0, 0, 1}, true,
+         {0, 0, 1}},
+        {"the box is one cell width wide: 9.9 off the centre still hits", {{0, 0, 0, 1}},
+         {9.9f, -9.9f, -100}, {0, 0, 1}, 20, 0, {0, 0, -1}, true, {0, 0, -1}},
+        {"10.1 off misses; one width along the ray", {{0, 0, 0, 1}},
+         {10.1f, 0, -100}, {0, 0, 1}, 20, -1, {}, true, {1, 0, -4}},
+        {"a taken neighbour (around the eye) is no place", {{0, 0, 0, 1}, {0, 0, -1, 1}},
+         {0, 0, -20}, {0, 0, 1}, 20, 0, {0, 0, -1}, false, {}},
+        {"a box around the eye is not picked", {{0, 0, 0, 1}, {0, 0, 2, 1}},
+         {0, 0, 3}, {0, 0, 1}, 20, 1, {0, 0, -1}, true, {0, 0, 1}},
+        {"behind the eye is not picked; empty ray: one width along", {{0, 0, -3, 1}},
+         {0, 0, 0}, {0, 0, 1}, 20, -1, {}, true, {0, 0, 1}},
+        {"beyond the far plane is not picked", {{0, 0, 41, 1}},
+         {0, 0, -200}, {0, 0, 1}, 20, -1, {}, true, {0, 0, -9}},
+        {"a negative width mirrors the grid", {{1, 0, 0, 1}},
+         {-100, 0, 0}, {1, 0, 0}, -20, 0, {1, 0, 0}, true, {2, 0, 0}},
+        {"width 0: nothing to point at", {{0, 0, 0, 1}}, {0, 0, -100}, {0, 0, 1}, 0, -1, {},
+         false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshLists();
+        SetCells(c.cells);
+        LineW = c.line_w;
+        PickResult r = {};
+        PickCells(c.eye, c.dir, 1000, c.line_w, &r);
+        if (c.cell < 0) {
+            EXPECT_EQ(r.Cell, nullptr);
+        } else {
+            ASSERT_NE(r.Cell, nullptr);
+            const Cell &want = c.cells[static_cast<std::size_t>(c.cell)];
+            EXPECT_EQ((Cell{r.Cell->X, r.Cell->Y, r.Cell->Z, r.Cell->Code}), want);
+            for (int a = 0; a < 3; a++)
+                EXPECT_EQ(r.Face[a], c.face[a]) << a;
+        }
+        EXPECT_EQ(r.HasTarget, c.has_target);
+        if (c.has_target) {
+            for (int a = 0; a < 3; a++)
+                EXPECT_EQ(r.Target[a], c.target[a]) << a;
+        }
+    }
+    LineW = 20;
+}

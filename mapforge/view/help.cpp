@@ -1,0 +1,43 @@
+#include "view/help.h"
+
+#include "view/device.h"
+
+bool HelpShown;
+
+const char HelpText[] =
+    "Keys\n"
+    "  S / X  forward / back      C / Z  right / left      A / D  up / down\n"
+    "  Up / Down  look up / down      Left / Right  turn\n"
+    "  F1  map dialog (on the highlighted cell)\n"
+    "  F2  this help\n"
+    "  F12  PNG of the view beside the map file\n"
+    "  Delete  erase the highlighted cell\n"
+    "  Ctrl+Z  undo      Ctrl+Y or Ctrl+Shift+Z  redo\n"
+    "  Ctrl+S  save      Ctrl+Shift+S  save as      Ctrl+O  open\n"
+    "  Escape  quit\n"
+    "Mouse\n"
+    "  point at a cell  highlight it (third overlay line: X Y Z code)\n"
+    "  left click  place the brush (NO / CP last applied in the dialog)\n"
+    "  Shift + left click  erase the cell\n"
+    "  right drag  turn the camera      wheel  forward / back\n"
+    "  drop a .txt map on the window  open it";
+
+// The panel's font, made on first use on the view's device; freed by HelpRelease.
+static OverlayFont *HelpFont;
+
+constexpr int HelpLeft = 8, HelpTop = 84;
+
+void DrawHelp() {
+    if (!HelpShown || !lpD3DDevice)
+        return;
+    if (!HelpFont) {
+        HelpFont = FontCreate(lpD3DDevice, 14, 400);
+        FontSetBackground(HelpFont, 0xC0000000u);
+    }
+    FontDrawTextAt(HelpFont, HelpLeft, HelpTop, HelpText, 0xFFFFFFFFu);
+}
+
+void HelpRelease() {
+    FontRelease(HelpFont);
+    HelpFont = nullptr;
+}

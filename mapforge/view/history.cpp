@@ -1,0 +1,265 @@
+#include "view/history.h"
+
+#include "map/map_cells.h"
+#include "view/device.h"
+#include "view/map_changed.h"
+#include "view/xfile.h"
+
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// One change of one cell. Before and After hold X, Y, Z and Code; a recode uses only the
+// codes, a move only the coordinates.
+struct Change {
+    enum Kind : unsigned char { Insert, Remove, Recode, Move } What;
+    int Index;
+    int Before[4];
+    int After[4];
+};
+
+// The map a load step does not have in the globals: the one before the load while the step
+// is done, the loaded one while it is undone. Freed with the step.
+struct OtherMap {
+    Data *Head, *Tail;
+    XData *XHead, *XTail;
+    MapName Name;
+    unsigned long long Saved;  // the saved state that goes with that map's name
+
+    OtherMap(Data *head, Data *tail, XData *xhead, XData *xtail, const MapName &name,
+             unsigned long long saved)
+        : Head(head), Tail(tail), XHead(xhead), XTail(xtail), Name(name), Saved(saved) {}
+    OtherMap(const OtherMap &) = delete;
+    OtherMap &operator=(const OtherMap &) = delete;
+    ~OtherMap() { ListFree(Head, XHead); }
+};
+
+struct Step {
+    unsigned long long Id = 0;
+    std::vector<Change> Changes;
+    bool Width = false;
+    int LineBefore = 0, LineAfter = 0;
+    std::unique_ptr<OtherMap> Load;
+
+    bool Empty() const { return Changes.empty() && !Width && !Load; }
+};
+
+// The steps done (oldest first) and those undone (the next to redo last); from start-up to
+// shutdown. The state of the map is named by the id of the last step done, or BaseId when
+// none is; SavedState names the state its file holds.
+std::deque<Step> Done;
+std::vector<Step> Undone;
+unsigned long long NextId = 1;
+unsigned long long BaseId = 0;
+unsigned long long SavedState = 0;
+// The step being gathered between HistoryBegin and HistoryEnd.
+Step Pending;
+int Depth = 0;
+
+unsigned long long CurrentState() {
+    return Done.empty() ? BaseId : Done.back().Id;
+}
+
+void Push(Step step) {
+    if (step.Empty())
+        return;
+    Undone.clear();
+    step.Changes.shrink_to_fit();
+    step.Id = NextId++;
+    Done.push_back(std::move(step));
+    if (Done.size() > static_cast<std::size_t>(HistoryLimit)) {
+        BaseId = Done.front().Id;
+        Done.pop_front();
+    }
+}
+
+void Record(const Change &c) {
+    HistoryBegin();
+    Pending.Changes.push_back(c);
+    HistoryEnd();
+}
+
+void SetCell(Data *d, const int v[4], bool coords, bool code) {
+    if (!d)
+        return;
+    if (coords) {
+        d->X = v[0];
+        d->Y = v[1];
+        d->Z = v[2];
+    }
+    if (code)
+        d->Code = v[3];
+}
+
+// A rescale's moves, in rising order of place, in one walk over the list.
+void ApplyMoves(const Change *first, const Change *last, bool before) {
+    Data *d = HeadData->Next;
+    int at = 0;
+    for (const Change *c = first; c != last; ++c) {
+        for (; d != TailData && at < c->Index; ++at)
+            d = d->Next;
+        if (d == TailData)
+            return;
+        SetCell(d, before ? c->Before : c->After, true, false);
+    }
+}
+
+void Revert(const Change &c) {
+    switch (c.What) {
+    case Change::Insert: DataRemove(DataAt(c.Index)); break;
+    case Change::Remove:
+        DataInsertAt(c.Index, c.Before[0], c.Before[1], c.Before[2], c.Before[3]);
+        break;
+    case Change::Recode: SetCell(DataAt(c.Index), c.Before, false, true); break;
+    case Change::Move: break;
+    }
+}
+
+void Apply(const Change &c) {
+    switch (c.What) {
+    case Change::Insert:
+        DataInsertAt(c.Index, c.After[0], c.After[1], c.After[2], c.After[3]);
+        break;
+    case Change::Remove: DataRemove(DataAt(c.Index)); break;
+    case Change::Recode: SetCell(DataAt(c.Index), c.After, false, true); break;
+    case Change::Move: break;
+    }
+}
+
+// Puts the step's other map in the globals and keeps the one that was there.
+void SwapMap(OtherMap &m) {
+    std::swap(HeadData, m.Head);
+    std::swap(TailData, m.Tail);
+    std::swap(XHeadData, m.XHead);
+    std::swap(XTailData, m.XTail);
+    // The cursors pointed into the other lists; every walk places them again.
+    NextData = HeadData;
+    XNextData = XHeadData;
+    MapName now = CurrentMapName;
+    MapNameRestore(m.Name);
+    m.Name = std::move(now);
+    std::swap(SavedState, m.Saved);
+    // The mesh slots follow the map's X-file list, as after the load itself.
+    if (lpD3DDevice)
+        XFileLoadAll();
+}
+
+// Undoes (forward false) or redoes a step: the changes in the reverse order of their making
+// or in their order, a load last done or first undone.
+void Run(Step &s, bool forward) {
+    if (!forward && s.Load)
+        SwapMap(*s.Load);
+    const int n = static_cast<int>(s.Changes.size());
+    for (int k = 0; k < n; k++) {
+        const int i = forward ? k : n - 1 - k;
+        const Change &c = s.Changes[static_cast<std::size_t>(i)];
+        if (c.What != Change::Move) {
+            forward ? Apply(c) : Revert(c);
+            continue;
+        }
+        // A run of moves is one walk, whichever way the step goes: they shift nothing.
+        int j = i;
+        if (forward) {
+            while (j + 1 < n && s.Changes[static_cast<std::size_t>(j + 1)].What == Change::Move)
+                j++;
+            ApplyMoves(&s.Changes[static_cast<std::size_t>(i)],
+                       &s.Changes[static_cast<std::size_t>(j)] + 1, false);
+            k += j - i;
+        } else {
+            while (j - 1 >= 0 && s.Changes[static_cast<std::size_t>(j - 1)].What == Change::Move)
+                j--;
+            ApplyMoves(&s.Changes[static_cast<std::size_t>(j)],
+                       &s.Changes[static_cast<std::size_t>(i)] + 1, true);
+            k += i - j;
+        }
+    }
+    if (s.Width)
+        LineW = forward ? s.LineAfter : s.LineBefore;
+    if (forward && s.Load)
+        SwapMap(*s.Load);
+}
+
+} // namespace
+
+void HistoryBegin() {
+    if (Depth++ == 0)
+        Pending = Step{};
+}
+
+void HistoryEnd() {
+    if (Depth > 0 && --Depth == 0)
+        Push(std::move(Pending));
+}
+
+void HistoryInsert(int index, const Data &cell) {
+    Record({Change::Insert, index, {}, {cell.X, cell.Y, cell.Z, cell.Code}});
+}
+
+void HistoryRemove(int index, const Data &cell) {
+    Record({Change::Remove, index, {cell.X, cell.Y, cell.Z, cell.Code}, {}});
+}
+
+void HistoryRecode(int index, int before, int after) {
+    Record({Change::Recode, index, {0, 0, 0, before}, {0, 0, 0, after}});
+}
+
+void HistoryMove(int index, const int before[3], const int after[3]) {
+    Record({Change::Move, index, {before[0], before[1], before[2], 0},
+            {after[0], after[1], after[2], 0}});
+}
+
+void HistoryWidth(int before, int after) {
+    HistoryBegin();
+    if (!Pending.Width)
+        Pending.LineBefore = before;
+    Pending.Width = true;
+    Pending.LineAfter = after;
+    HistoryEnd();
+}
+
+void HistoryLoad(Data *head, Data *tail, XData *xhead, XData *xtail, const MapName &before) {
+    HistoryBegin();
+    Pending.Load = std::make_unique<OtherMap>(head, tail, xhead, xtail, before, SavedState);
+    HistoryEnd();
+}
+
+bool Undo() {
+    if (Done.empty())
+        return false;
+    Step s = std::move(Done.back());
+    Done.pop_back();
+    Run(s, false);
+    Undone.push_back(std::move(s));
+    MapChanged();
+    return true;
+}
+
+bool Redo() {
+    if (Undone.empty())
+        return false;
+    Step s = std::move(Undone.back());
+    Undone.pop_back();
+    Run(s, true);
+    Done.push_back(std::move(s));
+    MapChanged();
+    return true;
+}
+
+int UndoCount() { return static_cast<int>(Done.size()); }
+int RedoCount() { return static_cast<int>(Undone.size()); }
+
+void HistoryMarkSaved() { SavedState = CurrentState(); }
+
+bool HistoryUnsaved() { return CurrentState() != SavedState; }
+
+void HistoryClear() {
+    Done.clear();
+    Undone.clear();
+    Pending = Step{};
+    Depth = 0;
+    BaseId = NextId++;
+    SavedState = BaseId;
+}

@@ -1,0 +1,89 @@
+#include "view/map_edit.h"
+
+#include "map/map_cells.h"
+#include "view/history.h"
+#include "view/map_changed.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+int BrushNO = 1;
+int BrushCP = 0;
+
+bool EditSort(int x, int y, int z, int flag, int no) {
+    DataSerch(x, y, z);
+    // DataSort works right after the cursor: a new record there, or the code of the one there.
+    Data *at = NextData, *next = at->Next;
+    const int code = next->Code;
+    DataSort(x, y, z, flag, no);
+    if (at->Next != next)
+        HistoryInsert(DataIndex(at->Next), *at->Next);
+    else if (next != TailData && next->Code != code)
+        HistoryRecode(DataIndex(next), code, next->Code);
+    else
+        return false;
+    MapChanged();
+    return true;
+}
+
+void EditDelete(int x, int y, int z) {
+    DataSerch(x, y, z);
+    Data *at = NextData, *next = at->Next;
+    const Data removed = *next;
+    DataDelete(x, y, z);
+    if (at->Next == next)
+        return;
+    HistoryRemove(DataIndex(at) + 1, removed);
+    MapChanged();
+}
+
+void EditLine(int li) {
+    // The rescale cannot be undone by arithmetic (it rounds), so the coordinates before it
+    // are kept, and only those of the cells it moved go into the step.
+    std::vector<std::array<int, 3>> before;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next)
+        before.push_back({d->X, d->Y, d->Z});
+    const int old = LineW;
+    DataLine(li);
+    HistoryBegin();
+    int index = 0;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next, index++) {
+        const std::array<int, 3> &b = before[static_cast<std::size_t>(index)];
+        const int after[3] = {d->X, d->Y, d->Z};
+        if (b[0] != after[0] || b[1] != after[1] || b[2] != after[2])
+            HistoryMove(index, b.data(), after);
+    }
+    if (LineW != old)
+        HistoryWidth(old, LineW);
+    HistoryEnd();
+    MapChanged();
+}
+
+bool EditPlace(int x, int y, int z) {
+    if (DataFind(x, y, z))
+        return false;
+    // Inside the grid the cell goes where the dialog's Apply would put it. Outside it, where
+    // Apply would show its range box first, the mouse puts it at the front without a box.
+    if (x >= 0 && x <= 199 && y >= 0 && y <= 199 && z >= 0 && z <= 199)
+        return EditSort(x, y, z, BrushCP, BrushNO);
+    // The same code DataSort would store, wrapping as it does; -1 stores nothing.
+    const int code = static_cast<int>(static_cast<std::uint32_t>(BrushCP) * 100u +
+                                      static_cast<std::uint32_t>(BrushNO));
+    if (code == -1)
+        return false;
+    Data *d = DataInsertAt(0, x, y, z, code);
+    if (!d)
+        return false;
+    HistoryInsert(0, *d);
+    MapChanged();
+    return true;
+}
+
+void EditErase(Data *cell) {
+    const Data removed = *cell;
+    const int index = DataIndex(cell);
+    DataRemove(cell);
+    HistoryRemove(index, removed);
+    MapChanged();
+}

@@ -1,0 +1,21 @@
+// The edits the user makes to the cells and the cell width, each done with the map
+// operations of map/ and recorded for undo; each announces the change when there was one.
+#pragma once
+
+#include "map/map_list.h"
+
+// The brush the mouse places with: the NO and CP last applied in the map dialog (1 and 0
+// before any). Kept for the whole run.
+extern int BrushNO;
+extern int BrushCP;
+
+// The map dialog's Apply and Erase: DataSerch, then DataSort or DataDelete, with their boxes.
+// EditSort says whether the map changed.
+bool EditSort(int x, int y, int z, int flag, int no);
+void EditDelete(int x, int y, int z);
+// The dialog's LINE: DataLine with its question; the rescaled coordinates and the new width.
+void EditLine(int li);
+// The mouse: a cell with the brush into a place no cell holds (false, with nothing changed,
+// when one does), and the erasing of the very record picked.
+bool EditPlace(int x, int y, int z);
+void EditErase(Data *cell);

@@ -1,0 +1,204 @@
+#include "view/pick.h"
+
+#include "map/map_cells.h"
+#include "view/camera.h"
+#include "view/device.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <utility>
+
+PickResult Pick;
+
+// The pointer in back-buffer pixels while it is over the view, and the camera of the frame
+// last drawn (the picture the user points into); kept from start-up to shutdown.
+static bool PointerIn;
+static float PointerX, PointerY;
+static bool HaveFrame;
+static D3DXVECTOR3 FrameEye;
+static float FrameRotX, FrameRotY;
+
+// The frame's projection (see SetCamera).
+constexpr float FovY = 1.0471975803375244f;
+constexpr float Aspect = 1.3333333730697632f;
+constexpr float FarPlane = 1000.0f;
+
+static float Dot(const D3DXVECTOR3 &a, const D3DXVECTOR3 &b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+static D3DXVECTOR3 Unit(const D3DXVECTOR3 &v) {
+    const float len = std::sqrt(Dot(v, v));
+    return len > 0 ? D3DXVECTOR3{v.x / len, v.y / len, v.z / len} : v;
+}
+
+float PickRay(float rotx, float roty, float px, float py, int width, int height,
+              D3DXVECTOR3 *dir) {
+    // The camera's axes as the frame's look-at builds them: forward from the look vector
+    // turned by pitch then yaw, right from up x forward, up from forward x right.
+    D3DXMATRIX mx, my, m;
+    D3DXMatrixRotationX(&mx, rotx * k);
+    D3DXMatrixRotationY(&my, roty * k);
+    D3DXMatrixMultiply(&m, &mx, &my);
+    D3DXVECTOR3 look = {0, 0, 100};
+    D3DXVec3TransformCoord(&look, &look, &m);
+    const D3DXVECTOR3 f = Unit(look);
+    const D3DXVECTOR3 r = Unit({f.z, 0, -f.x});  // (0, 1, 0) x f
+    const D3DXVECTOR3 u = {f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+    const float ty = std::tan(FovY / 2), tx = ty * Aspect;
+    const float nx = (px / static_cast<float>(width)) * 2 - 1;
+    const float ny = 1 - (py / static_cast<float>(height)) * 2;
+    *dir = Unit({f.x + nx * tx * r.x + ny * ty * u.x, f.y + nx * tx * r.y + ny * ty * u.y,
+                 f.z + nx * tx * r.z + ny * ty * u.z});
+    return FarPlane / Dot(*dir, f);
+}
+
+// A grid coordinate from a world one, to the nearest cell; false when it is beyond the
+// integers.
+static bool GridOf(float world, int linew, int *out) {
+    const double c = std::floor(static_cast<double>(world) / linew + 0.5);
+    if (!(std::fabs(c) < 2e9))
+        return false;
+    *out = static_cast<int>(c);
+    return true;
+}
+
+void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int linew,
+               PickResult *out) {
+    out->Cell = nullptr;
+    out->HasTarget = false;
+    if (linew == 0 || !HeadData)
+        return;
+    const float half = std::fabs(static_cast<float>(linew)) / 2;
+    const float o[3] = {eye.x, eye.y, eye.z}, d[3] = {dir.x, dir.y, dir.z};
+    float best = reach;
+    int bestAxis = 0;
+    for (Data *cell = HeadData->Next; cell != TailData; cell = cell->Next) {
+        const int g[3] = {cell->X, cell->Y, cell->Z};
+        float tmin = -std::numeric_limits<float>::infinity();
+        float tmax = std::numeric_limits<float>::infinity();
+        int axis = -1;
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; a++) {
+            const float c = static_cast<float>(static_cast<std::int64_t>(g[a]) * linew);
+            const float rel = o[a] - c;
+            if (d[a] == 0) {
+                miss = std::fabs(rel) > half;
+                continue;
+            }
+            float t1 = (-half - rel) / d[a], t2 = (half - rel) / d[a];
+            if (t1 > t2)
+                std::swap(t1, t2);
+            if (t1 > tmin) {
+                tmin = t1;
+                axis = a;
+            }
+            if (t2 < tmax)
+                tmax = t2;
+        }
+        // Boxes behind the eye or around it are not in the picture.
+        if (miss || axis < 0 || tmin > tmax || tmin < 0 || tmin >= best)
+            continue;
+        best = tmin;
+        bestAxis = axis;
+        out->Cell = cell;
+    }
+
+    int target[3];
+    if (out->Cell) {
+        // The face entered looks back at the eye; across it, one grid step away.
+        const int step = (d[bestAxis] > 0 ? -1 : 1) * (linew > 0 ? 1 : -1);
+        const int g[3] = {out->Cell->X, out->Cell->Y, out->Cell->Z};
+        for (int a = 0; a < 3; a++) {
+            out->Face[a] = a == bestAxis ? step : 0;
+            target[a] = g[a] + out->Face[a];
+        }
+    } else {
+        const float len = std::fabs(static_cast<float>(linew));
+        if (!GridOf(o[0] + d[0] * len, linew, &target[0]) ||
+            !GridOf(o[1] + d[1] * len, linew, &target[1]) ||
+            !GridOf(o[2] + d[2] * len, linew, &target[2]))
+            return;
+    }
+    if (DataFind(target[0], target[1], target[2]))
+        return;
+    out->HasTarget = true;
+    for (int a = 0; a < 3; a++)
+        out->Target[a] = target[a];
+}
+
+void PickPointer(float x, float y) {
+    PointerIn = true;
+    PointerX = x;
+    PointerY = y;
+    PickUpdate();
+}
+
+void PickLeave() {
+    PointerIn = false;
+    PickUpdate();
+}
+
+void PickFrame() {
+    FrameEye = CameraPos;
+    FrameRotX = RotX;
+    FrameRotY = RotY;
+    HaveFrame = true;
+    PickUpdate();
+}
+
+void PickUpdate() {
+    Pick = PickResult{};
+    if (!PointerIn || !HeadData || param.BackBufferWidth == 0 || param.BackBufferHeight == 0)
+        return;
+    if (!HaveFrame) {
+        FrameEye = CameraPos;
+        FrameRotX = RotX;
+        FrameRotY = RotY;
+    }
+    Pick.Inside = true;
+    D3DXVECTOR3 dir;
+    const float reach =
+        PickRay(FrameRotX, FrameRotY, PointerX, PointerY,
+                static_cast<int>(param.BackBufferWidth), static_cast<int>(param.BackBufferHeight),
+                &dir);
+    PickCells(FrameEye, dir, reach, LineW, &Pick);
+}
+
+void DrawPickBox() {
+    if (!Pick.Cell || !lpD3DDevice)
+        return;
+    const float h = std::fabs(static_cast<float>(LineW)) / 2;
+    const float c[3] = {static_cast<float>(static_cast<std::int64_t>(Pick.Cell->X) * LineW),
+                        static_cast<float>(static_cast<std::int64_t>(Pick.Cell->Y) * LineW),
+                        static_cast<float>(static_cast<std::int64_t>(Pick.Cell->Z) * LineW)};
+    // Corner i has bit 0 for +x, bit 1 for +y, bit 2 for +z; an edge joins corners one bit apart.
+    D3DXVECTOR3 corner[8];
+    for (int i = 0; i < 8; i++)
+        corner[i] = {c[0] + (i & 1 ? h : -h), c[1] + (i & 2 ? h : -h), c[2] + (i & 4 ? h : -h)};
+    D3DXVECTOR3 lines[24];
+    int n = 0;
+    for (int i = 0; i < 8; i++)
+        for (int bit : {1, 2, 4})
+            if (!(i & bit)) {
+                lines[n++] = corner[i];
+                lines[n++] = corner[i | bit];
+            }
+    D3DXMATRIX world;
+    D3DXMatrixIdentity(&world);
+    DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
+    DeviceDrawLineList(lpD3DDevice, lines, 24, PickColour);
+}
+
+void PickOverlayLine(char *buf, std::size_t size) {
+    if (Pick.Cell)
+        std::snprintf(buf, size, "cell x:%d y:%d z:%d code:%d", Pick.Cell->X, Pick.Cell->Y,
+                      Pick.Cell->Z, Pick.Cell->Code);
+    else if (Pick.HasTarget)
+        std::snprintf(buf, size, "empty x:%d y:%d z:%d", Pick.Target[0], Pick.Target[1],
+                      Pick.Target[2]);
+    else if (size > 0)
+        buf[0] = '\0';
+}

@@ -1,0 +1,41 @@
+#include "view/unsaved.h"
+
+#include "map/map_file.h"
+#include "view/history.h"
+#include "view/map_name.h"
+
+void (*ShowTitle)(const std::string &title);
+
+std::string MapTitle() {
+    return (HistoryUnsaved() ? "*" : "") + MapNameShown() + " - Direct X";
+}
+
+void RefreshTitle() {
+    if (ShowTitle)
+        ShowTitle(MapTitle());
+}
+
+bool SaveMap(HWND owner, bool choose) {
+    if ((choose || !CurrentMapName.HasFile) && !SaveFileName(owner))
+        return false;
+    if (!DataSave())
+        return false;
+    MapSaved();
+    return true;
+}
+
+void MapSaved() {
+    MapNameFromFile();
+    HistoryMarkSaved();
+    RefreshTitle();
+}
+
+bool MayDiscardChanges(HWND owner) {
+    if (!HistoryUnsaved())
+        return true;
+    switch (MessageBoxA(owner, "変更を保存しますか?", "mapforge", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveMap(owner, false);
+    case IDNO: return true;
+    default: return false;
+    }
+}
