@@ -22,7 +22,9 @@ constexpr unsigned Blue = 0x0000FF, Magenta = 0xFF00FF;
 // hold no mesh, so the view stays the clear colour but for the overlay and the highlight.
 const std::string TwoCells = MapText({{0, 0, 5, 1}, {2, 0, 5, 2}});
 // The middle of a cell's face toward the start camera, and its box's corners there.
-Pixel FaceOf(int x, int y) { return ProjectStart(20.0f * x, 20.0f * y, 90); }
+Pixel FaceOf(int x, int y) {
+    return ProjectStart(20.0f * x, 20.0f * y, 90);
+}
 std::vector<Pixel> CornersOf(int x, int y, float z) {
     std::vector<Pixel> out;
     for (float dx : {-10.0f, 10.0f})
@@ -46,18 +48,15 @@ bool MagentaNear(const QImage &img, Pixel p) {
 bool AnyMagenta(const QImage &img) {
     for (int y = 0; y < img.height(); y++)
         for (int x = 0; x < img.width(); x++)
-            if (ColourAt(img, {x, y}) == Magenta)
-                return true;
+            if (ColourAt(img, {x, y}) == Magenta) return true;
     return false;
 }
 
 bool BoxShown(const QImage &img, int x, int y) {
     for (const Pixel &p : CornersOf(x, y, 90))
-        if (!MagentaNear(img, p))
-            return false;
+        if (!MagentaNear(img, p)) return false;
     for (const Pixel &p : CornersOf(x, y, 110))
-        if (!MagentaNear(img, p))
-            return false;
+        if (!MagentaNear(img, p)) return false;
     return true;
 }
 
@@ -101,7 +100,8 @@ int LineMismatches(const QImage &screen, int n, const std::string &lines) {
     int bad = 0;
     for (int y = n * height; y < (n + 1) * height && y < 480; y++)
         for (int x = 0; x < 640; x++)
-            bad += OverlayInk(screen, x, y) != want[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            bad += OverlayInk(screen, x, y) !=
+                   want[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
     return bad;
 }
 
@@ -137,7 +137,7 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return BoxShown(s, 0, 0); }))
         << "A's box is not highlighted";
     EXPECT_FALSE(BoxShown(shot_, 2, 0));
-    EXPECT_EQ(ColourAt(shot_, FaceOf(0, 0)), Blue);  // a wireframe: the face itself is not filled
+    EXPECT_EQ(ColourAt(shot_, FaceOf(0, 0)), Blue); // a wireframe: the face itself is not filled
     EXPECT_EQ(LineMismatches(shot_, 1, camera + "cell x:0 y:0 z:5 code:1"), 0);
     EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:0 y:0 z:5 code:1"), 0);
     // The comparison tells texts apart.
@@ -159,11 +159,12 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     const double eye[3] = {0, 0, -200};
     for (int a = 0; a < 3; a++)
         cell[a] = static_cast<int>(std::floor((eye[a] + 20 * d[a] / len) / 20 + 0.5));
-    const std::string empty = "empty x:" + std::to_string(cell[0]) + " y:" +
-                              std::to_string(cell[1]) + " z:" + std::to_string(cell[2]);
+    const std::string empty = "empty x:" + std::to_string(cell[0]) +
+                              " y:" + std::to_string(cell[1]) + " z:" + std::to_string(cell[2]);
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return !AnyMagenta(s) && LineMismatches(s, 2, camera + empty) == 0;
-    })) << empty << ": " << LineMismatches(shot_, 2, camera + empty);
+    })) << empty
+        << ": " << LineMismatches(shot_, 2, camera + empty);
 
     PointerAway();
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, camera) == 0; }));
@@ -186,7 +187,7 @@ TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
 
     // Shift + click erases the cell under the pointer, wherever it is in the list.
-    RightDrag({460, 240}, {100, 240});  // facing +z again, from z -160
+    RightDrag({460, 240}, {100, 240}); // facing +z again, from z -160
     Click(middle, true);
     EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
 }
@@ -216,7 +217,7 @@ TEST_F(Editing, F1OpensTheDialogOnTheHighlightedCellAndApplySetsTheBrush) {
     Keys("Tab Tab Tab Tab Tab Tab Tab space");
     Keys("alt+F4");
     ASSERT_TRUE(x_.WaitGone(dialog));
-    Click(FaceOf(0, 0));  // in front of A: (0, 0, 4)
+    Click(FaceOf(0, 0)); // in front of A: (0, 0, 4)
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, 4, 2}, {0, 0, 5, 1}, {2, 0, 5, 2}}));
 }
 
@@ -233,7 +234,8 @@ TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScr
         << "no help panel";
     Keys("F12");
     QImage shot;
-    ASSERT_TRUE(WaitFor([&] { return shot.load(QString::fromStdString((dir_ / "t-002.png").string())); }, 20s));
+    ASSERT_TRUE(WaitFor(
+        [&] { return shot.load(QString::fromStdString((dir_ / "t-002.png").string())); }, 20s));
     EXPECT_EQ(Read("t-001.png"), "not a picture");
     ASSERT_EQ(shot.size(), QSize(640, 480));
     shot = shot.convertToFormat(QImage::Format_RGB32);
@@ -252,10 +254,12 @@ TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScr
     // --render draws of the same map, but for the frame count.
     Keys("F2");
     PointerAway();
-    ASSERT_TRUE(ScreenShows([&](const QImage &s) { return ColourAt(s, help) == Blue && !AnyMagenta(s); }));
+    ASSERT_TRUE(
+        ScreenShows([&](const QImage &s) { return ColourAt(s, help) == Blue && !AnyMagenta(s); }));
     Keys("F12");
     QImage plain;
-    ASSERT_TRUE(WaitFor([&] { return plain.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
+    ASSERT_TRUE(WaitFor(
+        [&] { return plain.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
     plain = plain.convertToFormat(QImage::Format_RGB32);
     const pid_t render = SpawnProcess({MAPFORGE_BIN, "--render", "ref.png", "--map", "t.txt"},
                                       x_.Env(), dir_, dir_ / "render.log");

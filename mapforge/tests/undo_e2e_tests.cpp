@@ -16,10 +16,12 @@ const Pixel A = ProjectStart(0, 0, 90), B = ProjectStart(40, 0, 90), Nothing = {
 struct UndoRow {
     const char *name;
     std::function<void(EditorSession &)> actions;
-    const char *file;  // the map file Ctrl+S writes at the end
+    const char *file; // the map file Ctrl+S writes at the end
     std::string text;
 };
-void PrintTo(const UndoRow &r, std::ostream *os) { *os << r.name; }
+void PrintTo(const UndoRow &r, std::ostream *os) {
+    *os << r.name;
+}
 
 class UndoTable : public EditorSession, public ::testing::WithParamInterface<UndoRow> {};
 
@@ -40,12 +42,11 @@ const UndoRow Rows[] = {
     {"two clicks, two undone, one redone with Ctrl+Shift+Z",
      [](auto &s) {
          s.Click(A);
-         s.Click(A);  // now in front of the new cell: (0, 0, 3)
+         s.Click(A); // now in front of the new cell: (0, 0, 3)
          s.Keys("ctrl+z ctrl+z ctrl+shift+z");
      },
      "t.txt", Placed},
-    {"Shift + click erases B", [](auto &s) { s.Click(B, true); }, "t.txt",
-     MapText({{0, 0, 5, 1}})},
+    {"Shift + click erases B", [](auto &s) { s.Click(B, true); }, "t.txt", MapText({{0, 0, 5, 1}})},
     {"undoing the erase puts B back in its place",
      [](auto &s) {
          s.Click(B, true);
@@ -85,7 +86,7 @@ const UndoRow Rows[] = {
          s.FocusWindow("Dialog");
          s.Keys("Tab Tab Tab Tab Tab 4 0 Tab Tab space");
          s.Answer("LineW変更", "Return");
-         s.Answer("ERROR", "Return");  // データが見つかりません。
+         s.Answer("ERROR", "Return"); // データが見つかりません。
          s.FocusWindow("Dialog");
          s.Keys("alt+F4");
      },
@@ -110,7 +111,7 @@ const UndoRow Rows[] = {
          s.FocusWindow("開く");
          s.Type("other.txt");
          s.Keys("Return");
-         s.Answer("SUCCESS", "Return");  // MapData
+         s.Answer("SUCCESS", "Return"); // MapData
          s.FocusMain();
          s.Keys("ctrl+z");
          s.Click(A);
@@ -138,14 +139,13 @@ TEST_P(UndoTable, ActionsThenTheSavedText) {
     StartEditor({"--map", "t.txt"});
     GetParam().actions(*this);
     EXPECT_EQ(Save(GetParam().file), GetParam().text);
-    Keys("Escape");  // saved: no question
+    Keys("Escape"); // saved: no question
     EXPECT_EQ(WaitExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UndoTable, ::testing::ValuesIn(Rows), [](const auto &info) {
     std::string name = info.param.name;
     for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 });

@@ -30,15 +30,23 @@ void QuitSaved(EditorSession &s) {
 
 struct QuestionRow {
     const char *name;
-    std::function<void(EditorSession &)> ask;  // Escape, the close box or Ctrl+O
+    std::function<void(EditorSession &)> ask; // Escape, the close box or Ctrl+O
     const char *answer;
     std::function<void(EditorSession &)> then;
 };
-void PrintTo(const QuestionRow &r, std::ostream *os) { *os << r.name; }
+void PrintTo(const QuestionRow &r, std::ostream *os) {
+    *os << r.name;
+}
 
-void Escape(EditorSession &s) { s.Keys("Escape"); }
-void CloseBox(EditorSession &s) { s.x_.CloseBox(s.main_); }
-void Load(EditorSession &s) { s.Keys("ctrl+o"); }
+void Escape(EditorSession &s) {
+    s.Keys("Escape");
+}
+void CloseBox(EditorSession &s) {
+    s.x_.CloseBox(s.main_);
+}
+void Load(EditorSession &s) {
+    s.Keys("ctrl+o");
+}
 
 void QuitsWithTheChange(EditorSession &s) {
     EXPECT_EQ(s.WaitExit(), 0);
@@ -70,8 +78,8 @@ const QuestionRow Rows[] = {
      [](EditorSession &s) {
          EXPECT_TRUE(WaitFor([&] { return s.Read("t.txt") == Placed; }, 10s));
          EXPECT_TRUE(TitleBecomes(s, "t.txt - Direct X"));
-         s.Answer("開く", "Escape");         // the open dialog, cancelled
-         s.Answer("ERROR", "Return");       // 読み込みエラー
+         s.Answer("開く", "Escape");  // the open dialog, cancelled
+         s.Answer("ERROR", "Return"); // 読み込みエラー
          QuitSaved(s);
      }},
     {"Load_No_opens", Load, No,
@@ -79,7 +87,7 @@ const QuestionRow Rows[] = {
          s.FocusWindow("開く");
          s.Type("other.txt");
          s.Keys("Return");
-         s.Answer("SUCCESS", "Return");  // MapData
+         s.Answer("SUCCESS", "Return"); // MapData
          EXPECT_TRUE(TitleBecomes(s, "other.txt - Direct X"));
          EXPECT_EQ(s.Read("t.txt"), Start);
          QuitSaved(s);
@@ -108,7 +116,7 @@ TEST_F(Unsaved, WithoutUnsavedChangesEscapeAndTheCloseBoxAskNothing) {
     Write("t.txt", Start);
     StartEditor({"--map", "t.txt"});
     Click(A);
-    Keys("ctrl+z");  // back to what the file holds
+    Keys("ctrl+z"); // back to what the file holds
     ASSERT_TRUE(TitleBecomes(*this, "t.txt - Direct X")) << Title();
     Keys("Escape");
     EXPECT_EQ(WaitExit(), 0);
@@ -122,12 +130,12 @@ TEST_F(Unsaved, WithoutUnsavedChangesEscapeAndTheCloseBoxAskNothing) {
 TEST_F(Unsaved, AnUntitledMapIsSavedThroughTheSaveDialogAndACancelledOneCancelsTheQuit) {
     StartEditor({});
     EXPECT_EQ(Title(), "無題 - Direct X");
-    Click({320, 240});  // the empty map: one cell width ahead, (0, 0, -9)
+    Click({320, 240}); // the empty map: one cell width ahead, (0, 0, -9)
     ASSERT_TRUE(TitleBecomes(*this, "*無題 - Direct X")) << Title();
     Keys("Escape");
     Answer(Question, Yes);
-    Answer("保存", "Escape");      // the save dialog, cancelled
-    Answer("ERROR", "Return");     // 書き込みエラー
+    Answer("保存", "Escape");  // the save dialog, cancelled
+    Answer("ERROR", "Return"); // 書き込みエラー
     EXPECT_TRUE(TitleBecomes(*this, "*無題 - Direct X"));
 
     FocusMain();
@@ -150,7 +158,7 @@ TEST_F(Unsaved, AFailedSaveCancelsTheQuit) {
     fs::create_directory(dir_ / "t.txt");
     Keys("Escape");
     Answer(Question, Yes);
-    Answer("ERROR", "Return");  // マップ書き込み失敗: t.txt
+    Answer("ERROR", "Return"); // マップ書き込み失敗: t.txt
     EXPECT_TRUE(TitleBecomes(*this, "*t.txt - Direct X"));
     fs::remove(dir_ / "t.txt");
     EXPECT_EQ(Save("t.txt"), Placed);

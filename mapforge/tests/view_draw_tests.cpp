@@ -285,7 +285,8 @@ TEST(ViewDraw, ADroppedTxtMapIsLoadedAfterTheUnsavedChangesQuestion) {
     auto drag = [](const std::string &file) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
-        QDragEnterEvent enter(QPoint(320, 240), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(320, 240), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(MainWindow(), &enter);
         if (!enter.isAccepted())
             return false;

@@ -30,7 +30,7 @@ class History : public MapTest {
 struct Row {
     const char *what;
     std::function<void(ScriptedDialogs &)> edit;
-    std::vector<Cell> cells;  // the list after the edit, head to tail
+    std::vector<Cell> cells; // the list after the edit, head to tail
     int line_w;
 };
 
@@ -44,25 +44,37 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
     SetCells(start);
     WriteFile("b.txt", "XFileName ChipData 001 002 003 004 -999-999-999-01");
     const Row rows[] = {
-        {"a new cell goes where the search stops", [](auto &) { EditSort(2, 2, 2, 0, 4); },
-         {{5, 5, 5, 3}, {2, 2, 2, 4}, {1, 1, 1, 2}, {7, 0, 0, 101}}, 20},
-        {"a cell's code changes", [](auto &) { EditSort(5, 5, 5, 1, 9); },
-         {{5, 5, 5, 109}, {2, 2, 2, 4}, {1, 1, 1, 2}, {7, 0, 0, 101}}, 20},
-        {"a cell in the middle is erased", [](auto &) { EditDelete(2, 2, 2); },
-         {{5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}}, 20},
+        {"a new cell goes where the search stops",
+         [](auto &) { EditSort(2, 2, 2, 0, 4); },
+         {{5, 5, 5, 3}, {2, 2, 2, 4}, {1, 1, 1, 2}, {7, 0, 0, 101}},
+         20},
+        {"a cell's code changes",
+         [](auto &) { EditSort(5, 5, 5, 1, 9); },
+         {{5, 5, 5, 109}, {2, 2, 2, 4}, {1, 1, 1, 2}, {7, 0, 0, 101}},
+         20},
+        {"a cell in the middle is erased",
+         [](auto &) { EditDelete(2, 2, 2); },
+         {{5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}},
+         20},
         {"the mouse places outside the grid at the front",
          [](auto &) { EXPECT_TRUE(EditPlace(-1, 0, 0)); },
-         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}}, 20},
-        {"the mouse erases the very record picked", [](auto &) { EditErase(DataAt(2)); },
-         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {7, 0, 0, 101}}, 20},
-        {"LINE 40 answered Yes rescales", [](auto &) { EditLine(40); },
-         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}}, 40},
+         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}},
+         20},
+        {"the mouse erases the very record picked",
+         [](auto &) { EditErase(DataAt(2)); },
+         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {7, 0, 0, 101}},
+         20},
+        {"LINE 40 answered Yes rescales",
+         [](auto &) { EditLine(40); },
+         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
+         40},
         {"LINE 10 answered No keeps the cells",
          [](ScriptedDialogs &d) {
              d.AnswerBoxes({IDNO});
              EditLine(10);
          },
-         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}}, 10},
+         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
+         10},
         {"an Apply with a new LINE and a cell is one step",
          [](auto &) {
              HistoryBegin();
@@ -70,9 +82,12 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
              EditSort(2, 0, 0, 0, 5);
              HistoryEnd();
          },
-         {{2, 0, 0, 5}, {0, 0, 0, 1}, {2, 2, 2, 109}, {2, 0, 0, 101}}, 20},
-        {"a load replaces the map", [](auto &) { ASSERT_TRUE(LoadMapFile("b.txt")); },
-         {{1, 2, 3, 4}}, 20},
+         {{2, 0, 0, 5}, {0, 0, 0, 1}, {2, 2, 2, 109}, {2, 0, 0, 101}},
+         20},
+        {"a load replaces the map",
+         [](auto &) { ASSERT_TRUE(LoadMapFile("b.txt")); },
+         {{1, 2, 3, 4}},
+         20},
     };
     std::vector<std::vector<Cell>> lists = {start};
     std::vector<int> widths = {20};
@@ -89,9 +104,10 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
     EXPECT_STREQ(FileName, "b.txt");
     // The mouse placed outside the grid without the range box; only the questions and the
     // load's box were shown.
-    EXPECT_EQ(dialogs_->BoxTexts(), (std::vector<std::string>{"Line幅に合わせてデータを変更",
-                                                    "Line幅に合わせてデータを変更",
-                                                    "Line幅に合わせてデータを変更", "MapData"}));
+    EXPECT_EQ(
+        dialogs_->BoxTexts(),
+        (std::vector<std::string>{"Line幅に合わせてデータを変更", "Line幅に合わせてデータを変更",
+                                  "Line幅に合わせてデータを変更", "MapData"}));
 
     for (std::size_t i = lists.size() - 1; i > 0; i--) {
         SCOPED_TRACE("undo of " + std::string(rows[i - 1].what));
@@ -99,7 +115,7 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
         EXPECT_EQ(Cells(), lists[i - 1]);
         EXPECT_EQ(LineW, widths[i - 1]);
         if (i == lists.size() - 1) {
-            EXPECT_STREQ(FileName, "vol.txt");  // the name before the load comes back with it
+            EXPECT_STREQ(FileName, "vol.txt"); // the name before the load comes back with it
             EXPECT_FALSE(CurrentMapName.HasFile);
         }
     }
@@ -117,10 +133,10 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
 
 TEST_F(History, WhatChangesNothingIsNoStep) {
     SetCells({{3, 0, 0, 1}});
-    EditSort(3, 0, 0, 0, 1);  // the code it has
-    EditDelete(4, 0, 0);      // no such cell: the box, no change
-    EditSort(2, 2, 2, 0, -1);  // code -1 where no cell is: nothing stored
-    EXPECT_FALSE(EditPlace(3, 0, 0));  // the place is taken
+    EditSort(3, 0, 0, 0, 1);          // the code it has
+    EditDelete(4, 0, 0);              // no such cell: the box, no change
+    EditSort(2, 2, 2, 0, -1);         // code -1 where no cell is: nothing stored
+    EXPECT_FALSE(EditPlace(3, 0, 0)); // the place is taken
     HistoryBegin();
     HistoryEnd();
     EXPECT_EQ(UndoCount(), 0);
@@ -136,7 +152,7 @@ TEST_F(History, KeepsTheLast1000StepsAndANewStepDropsWhatWasUndone) {
     for (int i = 0; i < HistoryLimit; i++)
         ASSERT_TRUE(Undo());
     EXPECT_FALSE(Undo());
-    EXPECT_EQ(Cells(), (std::vector<Cell>{{0, 0, 0, 1}}));  // the oldest step is gone
+    EXPECT_EQ(Cells(), (std::vector<Cell>{{0, 0, 0, 1}})); // the oldest step is gone
 
     EXPECT_EQ(RedoCount(), HistoryLimit);
     ASSERT_TRUE(EditPlace(9, 9, 9));
@@ -150,10 +166,10 @@ TEST_F(History, TheMapIsUnsavedWhileItDiffersFromWhatWasLoadedOrSaved) {
     ASSERT_TRUE(EditPlace(1, 1, 1));
     EXPECT_TRUE(HistoryUnsaved());
     ASSERT_TRUE(Undo());
-    EXPECT_FALSE(HistoryUnsaved());  // back where it started
+    EXPECT_FALSE(HistoryUnsaved()); // back where it started
     ASSERT_TRUE(Redo());
     EXPECT_TRUE(HistoryUnsaved());
-    HistoryMarkSaved();  // saving keeps the history
+    HistoryMarkSaved(); // saving keeps the history
     EXPECT_FALSE(HistoryUnsaved());
     EXPECT_EQ(UndoCount(), 1);
     ASSERT_TRUE(Undo());
@@ -174,7 +190,7 @@ TEST_F(History, TheMapIsUnsavedWhileItDiffersFromWhatWasLoadedOrSaved) {
 
 TEST_F(History, TheQuestionComesOnlyWithUnsavedWorkAndYesSavesThroughTheRightDialog) {
     EXPECT_EQ(MapTitle(), "無題 - Direct X");
-    EXPECT_TRUE(MayDiscardChanges(nullptr));  // nothing unsaved: no box
+    EXPECT_TRUE(MayDiscardChanges(nullptr)); // nothing unsaved: no box
     EXPECT_TRUE(dialogs_->boxes.empty());
     ASSERT_TRUE(EditPlace(1, 2, 3));
     EXPECT_EQ(MapTitle(), "*無題 - Direct X");
@@ -182,7 +198,7 @@ TEST_F(History, TheQuestionComesOnlyWithUnsavedWorkAndYesSavesThroughTheRightDia
     struct Case {
         const char *what;
         int answer;
-        bool choose;      // the save dialog, if it comes, chooses new.txt (else is cancelled)
+        bool choose; // the save dialog, if it comes, chooses new.txt (else is cancelled)
         bool go_on;
         bool written;
     } cases[] = {
@@ -196,8 +212,7 @@ TEST_F(History, TheQuestionComesOnlyWithUnsavedWorkAndYesSavesThroughTheRightDia
         dialogs_->boxes.clear();
         dialogs_->file_dialogs.clear();
         dialogs_->AnswerBoxes({c.answer});
-        if (c.choose)
-            dialogs_->ChooseFile((dir_ / "new.txt").string());
+        if (c.choose) dialogs_->ChooseFile((dir_ / "new.txt").string());
         EXPECT_EQ(MayDiscardChanges(nullptr), c.go_on);
         ASSERT_GE(dialogs_->boxes.size(), 1u);
         EXPECT_EQ(dialogs_->boxes[0].text, "変更を保存しますか?");
@@ -209,7 +224,7 @@ TEST_F(History, TheQuestionComesOnlyWithUnsavedWorkAndYesSavesThroughTheRightDia
     EXPECT_EQ(ReadFile("new.txt"), "XFileName ChipData 001 002 003 001 -999-999-999-01");
     EXPECT_EQ(MapTitle(), "new.txt - Direct X");
     EXPECT_FALSE(HistoryUnsaved());
-    EXPECT_EQ(UndoCount(), 1);  // saving keeps the history
+    EXPECT_EQ(UndoCount(), 1); // saving keeps the history
 
     // With a file, Yes writes it without a dialog.
     ASSERT_TRUE(EditPlace(4, 5, 6));

@@ -33,7 +33,8 @@ void MapSaved() {
 bool MayDiscardChanges(HWND owner) {
     if (!HistoryUnsaved())
         return true;
-    switch (MessageBoxA(owner, "変更を保存しますか?", "mapforge", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (MessageBoxA(owner, "変更を保存しますか?", "mapforge",
+                        MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return SaveMap(owner, false);
     case IDNO: return true;
     default: return false;

@@ -179,7 +179,8 @@ void ViewWindow::leaveEvent(QEvent *e) {
 static QString DroppedMapFile(const QMimeData *data) {
     if (data && data->hasUrls())
         for (const QUrl &url : data->urls())
-            if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            if (url.isLocalFile() &&
+                url.toLocalFile().endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
                 return url.toLocalFile();
     return {};
 }

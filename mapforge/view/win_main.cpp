@@ -48,6 +48,8 @@ static bool HaveDisplay() {
 // Start-up of the window, up to the idle loop. False when it has failed and shown its box.
 bool WindowOpen(const CommandLine *cl) {
     Window = new ViewWindow;
+    // Untitled until start-up has loaded a map (or not).
+    MapNameReset();
     ShowTitle = SetWindowTitle;
     RefreshTitle();
     Window->resize(640, 480);  // the client area; the frame comes on top of it

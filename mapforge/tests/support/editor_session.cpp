@@ -20,8 +20,7 @@ void EditorSession::SetUp() {
     std::random_device rd;
     for (;;) {
         dir_ = fs::temp_directory_path() / ("mapforge_edit_" + std::to_string(rd()));
-        if (fs::create_directory(dir_))
-            break;
+        if (fs::create_directory(dir_)) break;
     }
     fs::create_directories(dir_ / "data" / "xfile");
     fs::copy_file(fs::path(DIALOG_TEST_DATA_DIR) / "data" / "xfile" / "check.x",
@@ -31,8 +30,7 @@ void EditorSession::SetUp() {
 
 void EditorSession::TearDown() {
     StopProcess(editor_);
-    if (HasFailure())
-        std::fprintf(stderr, "editor output:\n%s\n", Read("editor.log").c_str());
+    if (HasFailure()) std::fprintf(stderr, "editor output:\n%s\n", Read("editor.log").c_str());
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
@@ -41,19 +39,20 @@ void EditorSession::Write(const std::string &name, const std::string &text) cons
     std::ofstream(dir_ / name, std::ios::binary) << text;
 }
 
-std::string EditorSession::Read(const std::string &name) const { return ReadFileText(dir_ / name); }
+std::string EditorSession::Read(const std::string &name) const {
+    return ReadFileText(dir_ / name);
+}
 
 void EditorSession::StartEditor(const std::vector<std::string> &args) {
     std::vector<std::string> argv = {MAPFORGE_BIN};
     argv.insert(argv.end(), args.begin(), args.end());
     editor_ = SpawnProcess(argv, x_.Env(), dir_, dir_ / "editor.log");
     ASSERT_GT(editor_, 0);
-    Answer("SUCCESS", "Return");  // 取得: the working folder
+    Answer("SUCCESS", "Return"); // 取得: the working folder
     bool map = false;
     for (const std::string &a : args)
         map = map || a == "--map";
-    if (map)
-        Answer("SUCCESS", "Return");  // MapData
+    if (map) Answer("SUCCESS", "Return"); // MapData
     main_ = x_.WaitWindow("Direct X$");
     ASSERT_FALSE(main_.empty()) << "no main window";
     FocusMain();
@@ -61,8 +60,7 @@ void EditorSession::StartEditor(const std::vector<std::string> &args) {
 
 int EditorSession::WaitExit(std::chrono::milliseconds limit) {
     const int code = WaitProcess(editor_, limit);
-    if (code >= 0)
-        editor_ = -1;
+    if (code >= 0) editor_ = -1;
     return code;
 }
 
@@ -77,25 +75,27 @@ std::string EditorSession::FocusWindow(const std::string &name) {
 
 void EditorSession::Answer(const std::string &name, const std::string &keys) {
     const std::string id = FocusWindow(name);
-    if (id.empty())
-        return;
+    if (id.empty()) return;
     Keys(keys);
     EXPECT_TRUE(x_.WaitGone(id)) << name << " stays open after " << keys;
 }
 
-void EditorSession::Keys(const std::string &keys) const { x_.Xdo("key --delay 40 " + keys); }
+void EditorSession::Keys(const std::string &keys) const {
+    x_.Xdo("key --delay 40 " + keys);
+}
 
 void EditorSession::Type(const std::string &text) const {
     x_.Xdo("type --delay 40 '" + text + "'");
 }
 
-void EditorSession::FocusMain() { EXPECT_TRUE(x_.Focus(main_)) << "the main window"; }
+void EditorSession::FocusMain() {
+    EXPECT_TRUE(x_.Focus(main_)) << "the main window";
+}
 
 void EditorSession::MapDialog(const std::string &keys) {
     Keys("F1");
     const std::string id = FocusWindow("Dialog");
-    if (id.empty())
-        return;
+    if (id.empty()) return;
     Keys(keys);
     x_.Focus(id);
     Keys("alt+F4");
@@ -126,7 +126,9 @@ void EditorSession::RightDrag(Pixel from, Pixel to) const {
     x_.Xdo("mouseup 3");
 }
 
-void EditorSession::PointerAway() const { x_.Xdo("mousemove 1000 760"); }
+void EditorSession::PointerAway() const {
+    x_.Xdo("mousemove 1000 760");
+}
 
 std::string EditorSession::Save(const std::string &name) {
     std::error_code ec;
@@ -139,12 +141,17 @@ std::string EditorSession::Save(const std::string &name) {
     WaitFor(
         [&] {
             text = Read(name);
-            return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+            return text.size() >= end.size() &&
+                   text.compare(text.size() - end.size(), end.size(), end) == 0;
         },
         20s);
     return text;
 }
 
-std::string EditorSession::Title() const { return x_.Name(main_); }
+std::string EditorSession::Title() const {
+    return x_.Name(main_);
+}
 
-QImage EditorSession::Screen() const { return x_.Grab(main_); }
+QImage EditorSession::Screen() const {
+    return x_.Grab(main_);
+}

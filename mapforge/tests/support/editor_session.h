@@ -44,7 +44,7 @@ class EditorSession : public ::testing::Test {
     // The pointer on the view (window coordinates), with and without the buttons.
     void Hover(Pixel p) const;
     void Click(Pixel p, bool shift = false);
-    void Wheel(int notches) const;  // positive: forward
+    void Wheel(int notches) const; // positive: forward
     void RightDrag(Pixel from, Pixel to) const;
     // Moves the pointer off the window.
     void PointerAway() const;
@@ -58,7 +58,7 @@ class EditorSession : public ::testing::Test {
     std::filesystem::path dir_;
     XSession x_;
     pid_t editor_ = -1;
-    std::string main_;  // the main window's id
+    std::string main_; // the main window's id
 };
 
 // "XFileName ChipData X Y Z CODE ... -999-999-999-01", cells in file order.

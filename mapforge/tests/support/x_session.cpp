@@ -20,10 +20,8 @@ namespace fs = std::filesystem;
 pid_t SpawnProcess(const std::vector<std::string> &args, const std::vector<std::string> &env,
                    const fs::path &dir, const fs::path &output, int keep_fd) {
     const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (!dir.empty() && chdir(dir.c_str()) != 0)
-        _exit(127);
+    if (pid != 0) return pid;
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     for (const std::string &e : env)
         putenv(const_cast<char *>(e.c_str()));
     if (!output.empty()) {
@@ -35,8 +33,7 @@ pid_t SpawnProcess(const std::vector<std::string> &args, const std::vector<std::
         }
     }
     for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd)
-            close(fd);
+        if (fd != keep_fd) close(fd);
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -51,8 +48,7 @@ int WaitProcess(pid_t pid, std::chrono::milliseconds limit) {
         [&] {
             int status = 0;
             const pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid)
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (r == pid) code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return r != 0;
         },
         limit);
@@ -60,8 +56,7 @@ int WaitProcess(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 void StopProcess(pid_t &pid) {
-    if (pid <= 0)
-        return;
+    if (pid <= 0) return;
     kill(pid, SIGTERM);
     if (WaitProcess(pid, 5s) < 0) {
         kill(pid, SIGKILL);
@@ -85,11 +80,12 @@ int Patience() {
 #endif
 }
 
-XSession::~XSession() { StopServer(); }
+XSession::~XSession() {
+    StopServer();
+}
 
 void XSession::StopServer() {
-    if (xlib_)
-        XCloseDisplay(static_cast<::Display *>(xlib_));
+    if (xlib_) XCloseDisplay(static_cast<::Display *>(xlib_));
     xlib_ = nullptr;
     StopProcess(server_);
 }
@@ -98,8 +94,7 @@ bool XSession::Start(const fs::path &log) {
     // A server that named its display but cannot be reached (seen once on a loaded machine)
     // is started again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (StartOnce(log))
-            return true;
+        if (StartOnce(log)) return true;
         std::fprintf(stderr, "Xvfb on %s cannot be reached:\n%s\n", display_.c_str(),
                      ReadFileText(log).c_str());
         StopServer();
@@ -109,8 +104,7 @@ bool XSession::Start(const fs::path &log) {
 
 bool XSession::StartOnce(const fs::path &log) {
     int fds[2];
-    if (pipe(fds) != 0)
-        return false;
+    if (pipe(fds) != 0) return false;
     server_ = SpawnProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                             "1024x768x24", "-nolisten", "tcp"},
                            {}, {}, log, fds[1]);
@@ -119,17 +113,14 @@ bool XSession::StartOnce(const fs::path &log) {
     const auto end = std::chrono::steady_clock::now() + 20s * Patience();
     pollfd p{fds[0], POLLIN, 0};
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-        if (poll(&p, 1, 200) <= 0)
-            continue;
+        if (poll(&p, 1, 200) <= 0) continue;
         char buf[32];
         const ssize_t n = read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         number.append(buf, static_cast<std::size_t>(n));
     }
     close(fds[0]);
-    if (number.find('\n') == std::string::npos)
-        return false;
+    if (number.find('\n') == std::string::npos) return false;
     display_ = ":" + number.substr(0, number.find('\n'));
     WaitFor([&] { return (xlib_ = XOpenDisplay(display_.c_str())) != nullptr; }, 5s);
     return xlib_ && !Xdo("getdisplaygeometry").empty();
@@ -174,8 +165,7 @@ bool XSession::WaitGone(const std::string &id, std::chrono::milliseconds limit) 
             std::istringstream ids(Xdo("search --onlyvisible --name '.*'"));
             std::string other;
             while (ids >> other)
-                if (other == id)
-                    return false;
+                if (other == id) return false;
             return true;
         },
         limit);
@@ -204,19 +194,18 @@ QImage XSession::Grab(const std::string &id) const {
     auto *dpy = static_cast<::Display *>(xlib_);
     const Window w = std::stoul(id);
     XWindowAttributes attr;
-    if (!dpy || !XGetWindowAttributes(dpy, w, &attr))
-        return {};
+    if (!dpy || !XGetWindowAttributes(dpy, w, &attr)) return {};
     XImage *x = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(attr.width),
                           static_cast<unsigned>(attr.height), AllPlanes, ZPixmap);
-    if (!x)
-        return {};
+    if (!x) return {};
     QImage img(attr.width, attr.height, QImage::Format_RGB32);
     for (int y = 0; y < attr.height; y++)
         for (int xx = 0; xx < attr.width; xx++) {
             const unsigned long p = XGetPixel(x, xx, y);
-            img.setPixel(xx, y, qRgb(static_cast<int>((p & x->red_mask) >> 16),
-                                     static_cast<int>((p & x->green_mask) >> 8),
-                                     static_cast<int>(p & x->blue_mask)));
+            img.setPixel(xx, y,
+                         qRgb(static_cast<int>((p & x->red_mask) >> 16),
+                              static_cast<int>((p & x->green_mask) >> 8),
+                              static_cast<int>(p & x->blue_mask)));
         }
     XDestroyImage(x);
     return img;
@@ -224,8 +213,7 @@ QImage XSession::Grab(const std::string &id) const {
 
 void XSession::CloseBox(const std::string &id) const {
     auto *dpy = static_cast<::Display *>(xlib_);
-    if (!dpy)
-        return;
+    if (!dpy) return;
     XEvent e = {};
     e.xclient.type = ClientMessage;
     e.xclient.window = std::stoul(id);

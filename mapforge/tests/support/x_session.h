@@ -71,16 +71,14 @@ class XSession {
 
     std::string display_;
     pid_t server_ = -1;
-    void *xlib_ = nullptr;  // the Display* of this process's own connection
+    void *xlib_ = nullptr; // the Display* of this process's own connection
 };
 
 template <class F> bool WaitFor(F done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit * Patience();
     for (;;) {
-        if (done())
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
