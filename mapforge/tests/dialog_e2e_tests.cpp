@@ -457,13 +457,15 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     AnswerBoxes("SUCCESS", "Return", 2); // the working folder, then the map's "MapData"
 
     // The user has moved the main window away from the screen's corner.
-    const std::string view_id = WaitWindow("Direct X");
+    const std::string view_id = WaitWindow("row.txt - Direct X");
     ASSERT_FALSE(view_id.empty());
     Xdo("windowmove " + view_id + " 48 36");
     ASSERT_TRUE(WaitUntil([&] { return Geometry(view_id).topLeft() == QPoint(48, 36); }));
     const QRect view = Geometry(view_id);
     ASSERT_EQ(view.size(), QSize(640, 480));
-    const QRect overlay = QRect(view.topLeft(), QSize(240, 40)); // changes every second
+    // The overlay changes every second; its third line follows the pointer (the click that
+    // gives the view the focus moves it there).
+    const QRect overlay = QRect(view.topLeft(), QSize(240, 60));
 
     QImage before;
     ASSERT_TRUE(WaitUntil([&] {
@@ -471,7 +473,7 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
         return !before.isNull() && RedPixels(before, view, {overlay}) > 500;
     })) << "the view never showed the map";
 
-    ClickInto("Direct X", 320, 240);
+    ClickInto("row.txt - Direct X", 320, 240);
     Keys("F1");
     const std::string dialog_id = WaitWindow("Dialog");
     ASSERT_FALSE(dialog_id.empty());
@@ -518,7 +520,7 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     ASSERT_TRUE(WaitGone("Dialog"));
 
     // Frames resume: S held moves the camera toward the squares.
-    ClickInto("Direct X", 320, 240);
+    ClickInto("row.txt - Direct X", 320, 240);
     Xdo("keydown s");
     const bool moved = WaitUntil([&] {
         const QImage shot = Screenshot();
