@@ -212,6 +212,19 @@ TEST(Server, StopsOnSigintAndSigterm) {
   }
 }
 
+// A stop signal that comes as soon as the start line is out, before the threads run, is
+// not lost either.
+TEST(Server, StopSignalDuringStartUpIsKept) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    ServerProcess s;
+    ASSERT_TRUE(s.Start({}, false, false));
+    ASSERT_GE(s.WaitLine("\tHOST\taddr=", 5000), 0);
+    s.Signal(sig);
+    ASSERT_EQ(s.WaitExit(5000), 0) << "signal " << sig;
+    EXPECT_GE(s.WaitLine("^Shutdown Server!$", 0), 0);
+  }
+}
+
 TEST(Server, EndKeyOnTheTerminalStopsItEscapeDoesNot) {
   for (const char* end : {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}) {
     ServerProcess s;
