@@ -7,6 +7,12 @@
 #include <cstring>
 
 void LoadMap() {
+    // A name that is no regular file is refused (DataLoad shows its box) before the map in
+    // memory is freed.
+    if (!MapFileReadable()) {
+        DataLoad();
+        return;
+    }
     DataAllFree();
     ListInit();
     ListUpInit();
