@@ -21,6 +21,12 @@ add_library(mapforge_platform_input STATIC
 target_include_directories(mapforge_platform_input PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(mapforge_platform_input PRIVATE project_warnings)
 
+# A look at the X display before Qt's X11 plugin, which aborts when it cannot connect.
+find_package(X11 REQUIRED)
+add_library(mapforge_platform_display STATIC ${CMAKE_CURRENT_LIST_DIR}/x_display.cpp)
+target_include_directories(mapforge_platform_display PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(mapforge_platform_display PRIVATE X11::xcb project_warnings)
+
 add_library(mapforge_platform_gl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/gl_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_light.cpp
