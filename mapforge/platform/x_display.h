@@ -6,6 +6,6 @@
 #include <string>
 
 // False, with the display's name in *name, when Qt will use X11 (QT_QPA_PLATFORM unset or
-// naming xcb) and the display DISPLAY names refuses a connection; true otherwise, an unset
-// DISPLAY included.
+// naming xcb) and the display DISPLAY names keeps refusing a connection (for half a second);
+// true otherwise, an unset DISPLAY included.
 bool XDisplayOpens(std::string *name);

@@ -12,9 +12,9 @@ namespace {
 
 constexpr std::size_t HeaderSize = 16; // "xof 0302txt 0064"
 
-// Frames nest by recursion in the importer and in every step after it; a few thousand levels
-// exhaust the stack. No modelling tool nests anywhere near this deep.
-constexpr int MaxFrameDepth = 256;
+// Frames nest by recursion in the importer and in every step after it: some 30,000 levels
+// exhaust an 8 MB stack. No modelling tool nests anywhere near a thousand.
+constexpr int MaxFrameDepth = 1024;
 
 // Thrown where the importer itself gives up on the file: nothing after that point is read.
 struct ImporterStops {};

@@ -1,6 +1,7 @@
 // The real mapforge (--render) against hostile files on disk: X files that are missing,
-// empty, cut short, corrupt, unreadable, not files at all, named outside the mesh folder or
-// declaring counts no file of their size can hold (in every form: text, binary, compressed);
+// empty, cut short, corrupt, unreadable, not files at all, named outside the mesh folder,
+// declaring counts no file of their size can hold (in every form: text, binary, compressed)
+// or references the importer would follow past its arrays;
 // sound files the editor once refused or could not find (large integers, DeclData, compressed
 // across blocks, sub-folders, code page 932 names); map files that are no regular files, hold
 // control characters or cut their cells short; a texture that is not an image, coordinates
@@ -225,6 +226,36 @@ void UnreadableMesh(const ScratchDir &d) {
     std::filesystem::create_directories(d / "data/xfile");
     std::filesystem::create_symlink("/proc/self/mem", d / "data/xfile/bad.x");
 }
+// References the importer follows without checking them, past the end of its arrays.
+void FaceIndexAtTheVertexCount(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.replace(s.find("3;0,2,3;;"), 9, "3;0,2,4;;");
+    d.Write("data/xfile/bad.x", s);
+}
+void NormalIndexBeyondTheNormals(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.replace(s.find("3;0,0,0;,"), 9, "3;0,900000000,0;,");
+    d.Write("data/xfile/bad.x", s);
+}
+void FaceMaterialsWithoutMaterials(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", "xof 0302txt 0064\nMesh m {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n"
+                                " 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n MeshMaterialList {\n  1;\n  1;\n"
+                                "  0;;\n }\n}\n");
+}
+void SkinWeightOnAMissingVertex(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.insert(s.rfind('}'), " SkinWeights {\n  \"bone\";\n  1;\n  800000000;\n  1.0;\n"
+                           "  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n");
+    d.Write("data/xfile/bad.x", s);
+}
+// Frames nested deeper than the importer's recursion can follow on the stack.
+void FramesTooDeep(const ScratchDir &d) {
+    std::string s = "xof 0302txt 0064\n";
+    for (int k = 0; k < 100000; k++) s += "Frame f {\n";
+    s += Square("1.0;0.0;0.0").substr(17);
+    for (int k = 0; k < 100000; k++) s += "}\n";
+    d.Write("data/xfile/bad.x", s);
+}
 // A sound mesh outside the mesh folder, which a map must not reach.
 void Outside(const ScratchDir &d) { d.Write("secret.x", Square("0.0;1.0;0.0")); }
 std::string ClimbingName(const ScratchDir &) { return "..\\..\\secret.x"; }
@@ -249,9 +280,16 @@ const BadMesh BadMeshes[] = {
     {"HugeSkinWeights", HugeSkinWeights, nullptr, true},
     {"HugeDeclData", HugeDeclData},
     {"UnreadableMesh", UnreadableMesh},
+    {"FaceIndexAtTheVertexCount", FaceIndexAtTheVertexCount},
+    {"NormalIndexBeyondTheNormals", NormalIndexBeyondTheNormals},
+    {"FaceMaterialsWithoutMaterials", FaceMaterialsWithoutMaterials},
+    {"SkinWeightOnAMissingVertex", SkinWeightOnAMissingVertex},
+    {"FramesTooDeep", FramesTooDeep},
     {"ClimbsOutOfTheMeshFolder", Outside, ClimbingName},
     {"AbsoluteName", Outside, AbsoluteName},
 };
+
+void PrintTo(const BadMesh &m, std::ostream *os) { *os << m.name; }
 
 // The same load without the bad mesh, for the time and memory a load takes on this machine
 // in this build.
@@ -279,6 +317,7 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
         // Refusing takes well under a second and a few megabytes; the bounds leave room for a
         // busy machine and sanitizer builds, where the importer's gigabytes would not fit.
         const ProcessResult base = LoadWithoutTheBadMesh();
+        ASSERT_EQ(base.ExitCode, 0) << base.Err;
         EXPECT_LT(r.PeakRssKb, base.PeakRssKb + 64 * 1024) << Peak(r) << " against " << Peak(base);
         EXPECT_LT(r.ElapsedMs, 2 * base.ElapsedMs + 10000) << r.ElapsedMs << " ms against " << base.ElapsedMs;
     }
@@ -412,6 +451,8 @@ const SoundFile SoundFiles[] = {
     {"TextureAbsolute", TextureAbsolute, White, "m.x"},
 };
 
+void PrintTo(const SoundFile &f, std::ostream *os) { *os << f.name; }
+
 class HostileSound : public ::testing::TestWithParam<SoundFile> {};
 
 TEST_P(HostileSound, Draws) {
@@ -489,6 +530,8 @@ const BadMap BadMaps[] = {
     {"TerminatorCell", TerminatorCell, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},
     {"Cp932MapName", Cp932MapName, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},
 };
+
+void PrintTo(const BadMap &m, std::ostream *os) { *os << m.name; }
 
 class HostileMap : public ::testing::TestWithParam<BadMap> {};
 
