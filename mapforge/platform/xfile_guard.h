@@ -15,9 +15,10 @@
 
 #include <cstddef>
 
-// False when the uncompressed X file in data (text or binary; see xfile_mszip.h for the
-// compressed forms) declares a count its remaining bytes cannot hold, or holds a binary token
-// whose data runs past its end, or nests frames deeper than the importer can follow. Anything
-// the importer itself rejects before such a point, and anything that is not an X file, passes:
+// False when the X file in data (text or binary; a compressed one is inflated first, see
+// xfile_mszip.h, and refused when that fails) declares a count its remaining bytes cannot
+// hold, holds a reference the importer would follow past its arrays or a binary token whose
+// data runs past its end, or nests frames deeper than the importer can follow. Anything the
+// importer itself rejects before such a point, and anything that is not an X file, passes:
 // the importer refuses it on its own.
 bool XFileCountsFit(const unsigned char *data, std::size_t size);
