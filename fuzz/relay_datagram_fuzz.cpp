@@ -1,9 +1,10 @@
 // A run of datagrams of any length from a handful of source addresses, and jumps of the
-// server clock with the time-out scan, fed to the very handling the receive loop calls
+// server's clocks with the time-out scan, fed to the very handling the receive loop calls
 // (DatagramHandle) and the scan the time-out thread runs (TimeOutScan). After every step
 // the registry must hold its invariants and agree with a small model of who is logged in:
 // ids unique in 2..9, AddrList and StateList in step with the same ids, each record's id
-// its node's, cur_count = count - 1 <= 8, and every reply and relay the model expects.
+// its node's, cur_count = count - 1 <= 8, and every reply and relay the model expects. The
+// wall clock jumps by other amounts than the monotonic one, which alone times clients out.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -54,10 +55,16 @@ SockAddr MakeAddr(const char *ip, uint16_t port) {
 struct ModelClient {
     int source;
     int32_t id;
-    uint16_t arrival_second;
+    uint16_t arrival_second; // of the wall clock
+    uint64_t arrival_tick;   // of the monotonic clock
+    uint32_t reply_ms;       // when its last log-in reply went out
 };
 std::vector<ModelClient> Model;
-RelayPacket ModelRecv;  // what RecvPacket should hold
+RelayPacket ModelRecv;     // what RecvPacket should hold
+RelayPacket ModelAccepted; // what LastAccepted should hold: a time-out repeats it
+
+// The monotonic clock the log-in handling reads: NowTick's low 32 bits.
+uint32_t FuzzMono() { return static_cast<uint32_t>(NowTick); }
 
 int ModelFind(int source) {
     for (size_t i = 0; i < Model.size(); ++i)
@@ -123,10 +130,13 @@ void CheckRegistry() {
         Check(AddrMatch(static_cast<const SockAddr *>(a->data), &Source[m.source]),
               "client address differs from the model");
         Check(rec->arrival_time.wSecond == m.arrival_second, "arrival time differs from the model");
+        Check(static_cast<const ClientEntry *>(s->data)->arrival_tick == m.arrival_tick,
+              "monotonic arrival differs from the model");
     }
     Check(seen == AddrList.count, "fewer nodes than count");
     Check(AddrList.tail == a && StateList.tail == s, "tail is not the last node");
     Check(SamePacket(RecvPacket, ModelRecv), "RecvPacket differs from the model");
+    Check(SamePacket(LastAccepted, ModelAccepted), "LastAccepted differs from the model");
 }
 
 // Reads the fuzzer's bytes; past the end everything reads as zero.
@@ -153,25 +163,39 @@ void Datagram(int source, const uint8_t *bytes, int len) {
     if (len == PACKET_SIZE) std::memcpy(&p, bytes, sizeof p);
     const int at = ModelFind(source);
     const uint16_t now = NowTime.wSecond;
+    const uint32_t mono = FuzzMono();
+    int32_t reply_id = 0;
 
     // The model. Only whole 296-byte datagrams are taken in at all.
     if (len == PACKET_SIZE) {
         ModelRecv = p;
         if (p.code == 0) {
             if (source != 0 && at < 0 && Model.size() < MAX_CLIENTS) {
-                const int32_t id = ModelFreeId();
-                Model.push_back({source, id, now});
-                ModelRecv.code = id + 100;
+                reply_id = ModelFreeId();
+                Model.push_back({source, reply_id, now, NowTick, mono});
+            } else if (at >= 0 && mono - Model[at].reply_ms >= LOGIN_REPEAT_MS) {
+                // A registered client asking again after its reply may have been lost.
+                reply_id = Model[at].id;
+                Model[at].arrival_second = now;
+                Model[at].arrival_tick = NowTick;
+                Model[at].reply_ms = mono;
+            }
+            if (reply_id != 0) {
+                ModelRecv.code = reply_id + 100;
+                ModelAccepted = ModelRecv;
                 expect_replies = 1;
             }
         } else if (p.code >= 201 && p.code <= 299) {
             if (at >= 0 && p.code - 200 == Model[at].id) {
                 Model.erase(Model.begin() + at);
+                ModelAccepted = p;
                 expect_relays = 1;
             }
         } else if (p.code >= 2 && p.code <= MAX_CLIENTS + 1) {
             if (at >= 0 && p.code == Model[at].id) {
                 Model[at].arrival_second = now;
+                Model[at].arrival_tick = NowTick;
+                ModelAccepted = p;
                 expect_relays = 1;
             }
         }
@@ -184,7 +208,7 @@ void Datagram(int source, const uint8_t *bytes, int len) {
     if (expect_replies) {
         const Reply &r = Replies[0];
         Check(AddrMatch(&r.to, &Source[source]), "log-in reply not sent to the sender");
-        Check(r.packet.code == Model.back().id + 100, "log-in reply code is not id + 100");
+        Check(r.packet.code == reply_id + 100, "log-in reply code is not id + 100");
         Check(std::memcmp(reinterpret_cast<const uint8_t *>(&r.packet) + 4, bytes + 4,
                           PACKET_SIZE - 4) == 0,
               "log-in reply is not the request past its code");
@@ -201,23 +225,22 @@ void Datagram(int source, const uint8_t *bytes, int len) {
     CheckRegistry();
 }
 
-// The clock jumps ahead by some seconds and the time-out thread's cycle runs.
-void ClockStep(uint8_t seconds) {
+// The monotonic clock moves ahead by some milliseconds, the wall clock by another amount,
+// forward or back (a step of the system time), and the time-out thread's cycle runs.
+void ClockStep(uint8_t step, uint8_t fraction) {
     Replies.clear();
     Relays.clear();
-    const uint16_t before = NowTime.wSecond;
-    const int total = NowTime.wSecond + seconds % 61;
-    NowTime.wSecond = static_cast<uint16_t>(total % 60);
-    NowTime.wMinute = static_cast<uint16_t>((NowTime.wMinute + total / 60) % 60);
-    const uint16_t now = NowTime.wSecond;
+    const uint64_t before = NowTick / 1000;
+    NowTick += (step % 61) * 1000u + fraction * 4u;
+    const int wall = NowTime.wSecond + (step * 7) % 60;
+    NowTime.wSecond = static_cast<uint16_t>(wall % 60);
+    const uint64_t now = NowTick / 1000;
 
     size_t expect_relays = 0;
     // The cycle scans only when someone is registered and the second has moved on.
-    const bool scans = !Model.empty() && now != before;
-    if (scans) {
+    if (!Model.empty() && now != before) {
         for (size_t i = 0; i < Model.size();) {
-            const int elapsed = (now - Model[i].arrival_second + 60) % 60;
-            if (elapsed >= TIMEOUT_SECONDS) {
+            if (now - Model[i].arrival_tick / 1000 >= TIMEOUT_SECONDS) {
                 Model.erase(Model.begin() + static_cast<long>(i));
                 ++expect_relays;
             } else {
@@ -225,13 +248,12 @@ void ClockStep(uint8_t seconds) {
             }
         }
     }
-    LockEnter(NodeLock);
-    if (AddrList.count > 1 && now != before) TimeOutScan();
-    LockLeave(NodeLock);
+    uint64_t scanned = before;
+    TimeOutCycle(&scanned);
 
     Check(Relays.size() == expect_relays, "time-out relays differ from the model");
     for (const RelayPacket &r : Relays)
-        Check(SamePacket(r, ModelRecv), "time-out relay is not the last datagram taken in");
+        Check(SamePacket(r, ModelAccepted), "time-out relay is not the last datagram accepted");
     CheckRegistry();
 }
 
@@ -240,8 +262,9 @@ void ClockStep(uint8_t seconds) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Event lines are not under test here; the console and the log would only fill up.
     if (!std::freopen("/dev/null", "w", stdout)) return 1;
-    LogFile = "/dev/null";
+    LogFile = nullptr;
     NodeLock = LockCreate();
+    MonoClock = FuzzMono;
     ReplyOut = RecordReply;
     RelayOut = RecordRelay;
     Source[0] = MakeAddr("127.0.0.1", 2006);
@@ -258,9 +281,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     RegistryBuild(HostToNet32(0x7f000001), 2006);
     std::memset(&RecvPacket, 0, sizeof RecvPacket);
     ModelRecv = RecvPacket;
+    std::memset(&LastAccepted, 0, sizeof LastAccepted);
+    ModelAccepted = LastAccepted;
     Model.clear();
     std::memset(&NowTime, 0, sizeof NowTime);
     NowTime.wHour = 12;
+    NowTick = 1000000;
 
     Input in{data, size};
     std::vector<uint8_t> buf;
@@ -295,9 +321,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             Datagram(source, reinterpret_cast<const uint8_t *>(&p), PACKET_SIZE);
             break;
         }
-        default:
-            ClockStep(in.Byte());
+        default: {
+            const uint8_t step = in.Byte();
+            ClockStep(step, in.Byte());
             break;
+        }
         }
     }
     return 0;

@@ -101,10 +101,18 @@ static void ShowPacket(const RelayPacket* p, int len) {
   }
 }
 
+// Sleeps ms, or less when a stop signal comes.
+static void SleepUnlessStopped(int ms) {
+  for (int left = ms; left > 0 && !StopSignalSeen(); left -= 10) SleepMs(left < 10 ? left : 10);
+}
+
 int ClientCommand(int argc, char** argv) {
   Options o;
   if (Parse(argc, argv, 2, &o, false) != 0 || !NetConfig.server) return Usage();
   ConsoleLineBuffered();
+  // Ctrl-C and SIGTERM end the run early but still send the log-out, so the slot is free at
+  // once instead of after the 30-second time-out.
+  StopSignalsCatch();
   ClientOnPacket = ShowPacket;
   Thread* t = ClientStart();
   int32_t id = Login();
@@ -119,12 +127,12 @@ int ClientCommand(int argc, char** argv) {
   std::memset(&st, 0, sizeof st);
   st.ch_no = static_cast<int32_t>(o.ch_no);
   int period = static_cast<int>(1000 / o.rate);
-  for (long i = 0; i < o.count; i++) {
+  for (long i = 0; i < o.count && !StopSignalSeen(); i++) {
     st.i1 = static_cast<int32_t>(i);
     if (SendState(st)) std::printf("send failed\n");
-    SleepMs(period);
+    SleepUnlessStopped(period);
   }
-  SleepMs(200);  // the last relays
+  SleepUnlessStopped(200);  // the last relays
   Logout(MyId);
   SleepMs(100);
   ClientEnd(t);
@@ -154,7 +162,11 @@ int ChatServerCommand(int argc, char** argv) {
   Options o;
   if (Parse(argc, argv, 2, &o, true) != 0 || o.host) return Usage();
   ConsoleLineBuffered();
-  ConsoleOpen();
+  int console = ConsoleOpen();
+  if (console == CONSOLE_NOT_TERMINAL)
+    std::printf("Escape not read: standard input is not a terminal; SIGINT or SIGTERM stops the chat server\n");
+  else if (console == CONSOLE_BACKGROUND)
+    std::printf("Escape not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the chat server\n");
   StopSignalsCatch();
   NetProgram(1);
   return 1;
@@ -166,27 +178,52 @@ static Socket ShownSock = NO_SOCKET;    // the chat connection, for the display 
 static Thread* Shower = nullptr;        // the display thread while connected
 static std::atomic<int> Leaving{0};     // standard input ended: the display thread returns
 
+// How many of buf[0..n) form whole code page 932 characters: a lead byte at the end waits
+// for the byte that completes it (a receive may cut a character in two).
+static int Cp932Whole(const char* buf, int n) {
+  int i = 0;
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(buf[i]);
+    bool lead = (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
+    if (!lead) {
+      i++;
+    } else if (i + 1 < n) {
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 static void ShowThread(void*) {
-  char buf[CHAT_TEXT_MAX];
-  char out[CHAT_TEXT_MAX * 3 + 1];
+  char buf[CHAT_TEXT_MAX + 1];
+  char out[(CHAT_TEXT_MAX + 1) * 3 + 1];
+  int kept = 0;  // the lead byte of a character cut by the last receive, at buf[0]
   while (!Leaving.load()) {
     uint8_t ready;
     // A bounded wait, so the thread ends when the typing side leaves, before the socket
     // is closed under it.
     if (SockWaitReadable(&ShownSock, 1, &ready, 100) <= 0) continue;
-    int n = TcpRecv(ShownSock, buf, sizeof buf);
+    int n = TcpRecv(ShownSock, buf + kept, CHAT_TEXT_MAX);
     if (n <= 0) {
       std::printf("(disconnected)\n");
       ProcessExit(0);  // the typing side may be blocked in a read of the terminal
     }
-    int m = TextConvert("CP932", "UTF-8", buf, n, out, sizeof out - 1);
+    n += kept;
+    int whole = Cp932Whole(buf, n);
+    int m = TextConvert("CP932", "UTF-8", buf, whole, out, sizeof out - 1);
     if (m < 0) {
-      std::memcpy(out, buf, n);
-      m = n;
+      std::memcpy(out, buf, whole);
+      m = whole;
     }
     out[m] = 0;
     std::fputs(out, stdout);
-    if (out[m - 1] != '\n') std::fputs("\n", stdout);
+    kept = n - whole;
+    if (kept > 0) buf[0] = buf[whole];
+    // Each text on a line of its own; but not one cut in a character, which goes on with
+    // the next receive.
+    if (kept == 0 && m > 0 && out[m - 1] != '\n') std::fputs("\n", stdout);
     std::fflush(stdout);
   }
 }

@@ -9,6 +9,15 @@
 constexpr uint16_t CHAT_PORT = 2007;
 constexpr int CHAT_SET_SIZE = 64;  // sockets, the listening one included
 constexpr int CHAT_TEXT_MAX = 1024;
+// What a member may fall behind by: texts it cannot take at once wait in a queue of this
+// many bytes, and a member whose queue would overflow is dropped. 63 members: 63 MiB at most.
+constexpr int CHAT_QUEUE_SIZE = 1 << 20;
+// While a member's queue is more than half full the server reads no new text, so that a
+// member that reads every second or so keeps up with a burst; but for no longer than this
+// per member and episode, so that one that stopped reading cannot hold the chat up: the
+// relay then goes on, and its queue overflows.
+constexpr int CHAT_QUEUE_HIGH = CHAT_QUEUE_SIZE / 2;
+constexpr int CHAT_PAUSE_MS = 2000;
 
 // Addresses and port, set before ChatServerProgram or ChatClientProgram.
 struct ChatSettings {

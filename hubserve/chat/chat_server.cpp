@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "chat.h"
@@ -30,20 +32,108 @@ void MemberDelete(Socket s, MemberSet* set) {
   }
 }
 
+// What the server still has to send to a member that could not take a text at once: a ring
+// of CHAT_QUEUE_SIZE bytes, allocated while it holds something. Found by socket; an entry
+// is in use only while a member has bytes waiting or is leaving.
+struct MemberQueue {
+  int used;
+  Socket s;
+  char* buf;
+  int head;             // where the oldest waiting byte is
+  int len;              // bytes waiting
+  int high;             // 1 while len is above CHAT_QUEUE_HIGH...
+  uint32_t high_since;  // ...since this TickMs()
+  int leaving;          // said "bye": gets no more texts, closed once its queue is out
+};
+static MemberQueue Queues[CHAT_SET_SIZE];  // the server's; its thread only
+
+static MemberQueue* QueueOf(Socket s, bool create) {
+  MemberQueue* free_entry = nullptr;
+  for (MemberQueue& q : Queues) {
+    if (q.used && q.s == s) return &q;
+    if (!q.used && !free_entry) free_entry = &q;
+  }
+  if (!create || !free_entry) return nullptr;
+  *free_entry = MemberQueue{1, s, nullptr, 0, 0, 0, 0, 0};
+  return free_entry;
+}
+
+static void QueueRelease(Socket s) {
+  MemberQueue* q = QueueOf(s, false);
+  if (!q) return;
+  std::free(q->buf);
+  *q = MemberQueue{};
+}
+
+// Adds bytes behind what is waiting; -1 when they would overflow the queue.
+static int QueuePut(MemberQueue* q, const char* data, int len) {
+  if (len > CHAT_QUEUE_SIZE - q->len) return -1;
+  if (!q->buf) {
+    q->buf = static_cast<char*>(std::malloc(CHAT_QUEUE_SIZE));
+    if (!q->buf) return -1;
+    q->head = 0;
+  }
+  int tail = (q->head + q->len) % CHAT_QUEUE_SIZE;
+  int first = len < CHAT_QUEUE_SIZE - tail ? len : CHAT_QUEUE_SIZE - tail;
+  std::memcpy(q->buf + tail, data, first);
+  std::memcpy(q->buf, data + first, len - first);
+  q->len += len;
+  if (q->len > CHAT_QUEUE_HIGH && !q->high) {
+    q->high = 1;
+    q->high_since = TickMs();
+  }
+  return 0;
+}
+
+// Sends what the member can take now; -1 when it is gone.
+static int QueueFlush(MemberQueue* q) {
+  while (q->len > 0) {
+    int chunk = q->len < CHAT_QUEUE_SIZE - q->head ? q->len : CHAT_QUEUE_SIZE - q->head;
+    int n = TcpSendNow(q->s, q->buf + q->head, chunk);
+    if (n < 0) return -1;
+    q->head = (q->head + n) % CHAT_QUEUE_SIZE;
+    q->len -= n;
+    if (n < chunk) break;
+  }
+  if (q->len <= CHAT_QUEUE_HIGH) q->high = 0;
+  if (q->len == 0) {
+    std::free(q->buf);
+    q->buf = nullptr;
+    q->head = 0;
+  }
+  return 0;
+}
+
 static void MemberDrop(Socket s) {
+  QueueRelease(s);
   SockClose(s);
   MemberDelete(s, &ChatMembers);
 }
 
-// For a member whose send failed: gone, or not reading. What the system still holds for it
-// is dropped too, so a member that stopped reading learns of it at once, by a reset.
+// For a member that is gone, or whose queue would overflow. What the system still holds for
+// it is dropped too, so a member that stopped reading learns of it at once, by a reset.
 static void MemberAbort(Socket s) {
+  QueueRelease(s);
   SockAbort(s);
   MemberDelete(s, &ChatMembers);
 }
 
-// A send that cannot go out whole at once counts as failed: one member that never reads
-// must not stall the chat for everyone.
+// A text for one member: sent now as far as it goes, the rest queued behind what already
+// waits. -1 when the member is gone or its queue would overflow.
+static int MemberSend(Socket s, const char* data, int len) {
+  MemberQueue* q = QueueOf(s, false);
+  if (!q || q->len == 0) {
+    int n = TcpSendNow(s, data, len);
+    if (n < 0) return -1;
+    data += n;
+    len -= n;
+    if (len == 0) return 0;
+    if (!q) q = QueueOf(s, true);
+    if (!q) return -1;  // cannot happen: an entry for each of the set's sockets
+  }
+  return QueuePut(q, data, len);
+}
+
 static int SendWhole(Socket s, const char* buf, int len) { return TcpSendNow(s, buf, len) == len ? 0 : -1; }
 
 static int InSet(Socket s) {
@@ -63,7 +153,7 @@ static void ChatAccept(Socket listener) {
     return;
   }
   MemberAdd(s, &ChatMembers);
-  if (SendWhole(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberAbort(s);
+  if (MemberSend(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberAbort(s);
 }
 
 static void ChatRelay(Socket sender) {
@@ -77,33 +167,81 @@ static void ChatRelay(Socket sender) {
   int len = static_cast<int>(std::strlen(buf));
   for (uint32_t i = 1; i < ChatMembers.count;) {
     Socket m = ChatMembers.sock[i];
-    if (SendWhole(m, buf, len) != 0)
-      MemberAbort(m);  // the next member moves into slot i
-    else
+    MemberQueue* q = QueueOf(m, false);
+    if (q && q->leaving) {
       i++;
+    } else if (MemberSend(m, buf, len) != 0) {
+      MemberAbort(m);  // the next member moves into slot i
+    } else {
+      i++;
+    }
   }
-  if (len >= 3 && std::memcmp(buf, "bye", 3) == 0 && InSet(sender)) MemberDrop(sender);
+  if (len >= 3 && std::memcmp(buf, "bye", 3) == 0 && InSet(sender)) {
+    // Closed once what waits for it, its own "bye" included, has gone out.
+    MemberQueue* q = QueueOf(sender, false);
+    if (q && q->len > 0)
+      q->leaving = 1;
+    else
+      MemberDrop(sender);
+  }
+}
+
+// Whether new texts wait: some member's queue is above the mark, for less than
+// CHAT_PAUSE_MS so far. *wait_ms: how long the pass may wait before it must look again.
+static int ReadingPaused(int* wait_ms) {
+  uint32_t now = TickMs();
+  int paused = 0;
+  for (const MemberQueue& q : Queues) {
+    if (!q.used || !q.high || q.leaving) continue;
+    uint32_t spent = now - q.high_since;
+    if (spent >= static_cast<uint32_t>(CHAT_PAUSE_MS)) continue;
+    paused = 1;
+    int left = CHAT_PAUSE_MS - static_cast<int>(spent);
+    if (left < *wait_ms) *wait_ms = left;
+  }
+  return paused;
 }
 
 int ChatServerPass() {
   for (int key = ConsoleKeyRead(); key != KEY_NONE; key = ConsoleKeyRead())
     if (key == KEY_ESCAPE) return 0;
   if (StopSignalSeen()) return 0;
-  Socket ready_socks[CHAT_SET_SIZE];
+  Socket socks[CHAT_SET_SIZE];
+  uint8_t want[CHAT_SET_SIZE];
   uint8_t ready[CHAT_SET_SIZE];
   int n = static_cast<int>(ChatMembers.count);
-  std::memcpy(ready_socks, ChatMembers.sock, sizeof(Socket) * n);
-  int r = SockWaitReadable(ready_socks, n, ready, 1000);
+  std::memcpy(socks, ChatMembers.sock, sizeof(Socket) * n);
+  int wait_ms = 1000;
+  int paused = ReadingPaused(&wait_ms);
+  for (int i = 0; i < n; i++) {
+    MemberQueue* q = i == 0 ? nullptr : QueueOf(socks[i], false);
+    want[i] = 0;
+    if (i == 0 || (!paused && !(q && q->leaving))) want[i] |= SOCK_READ;
+    if (q && q->len > 0) want[i] |= SOCK_WRITE;
+  }
+  int r = SockWait(socks, n, want, ready, wait_ms);
   if (r < 0) ChatAbend();
   if (r == 0) return 1;
+  // What waits goes out first, so that the relays of this pass find the room it leaves.
+  for (int i = 1; i < n; i++) {
+    if (!(ready[i] & SOCK_WRITE) || !InSet(socks[i])) continue;
+    MemberQueue* q = QueueOf(socks[i], false);
+    if (!q) continue;
+    if (QueueFlush(q) != 0)
+      MemberAbort(socks[i]);
+    else if (q->len == 0 && q->leaving)
+      MemberDrop(socks[i]);
+    else if (q->len == 0)
+      QueueRelease(socks[i]);
+  }
   // Walk the sockets that were ready, in the order they were in; one that has left since
   // (dropped by a relay) is passed over, and removals never make the walk skip one.
   for (int i = 0; i < n; i++) {
-    if (!ready[i] || !InSet(ready_socks[i])) continue;
+    if (!(ready[i] & SOCK_READ) || !InSet(socks[i])) continue;
     if (i == 0)
-      ChatAccept(ready_socks[0]);
+      ChatAccept(socks[0]);
     else
-      ChatRelay(ready_socks[i]);
+      ChatRelay(socks[i]);
   }
   return 1;
 }
@@ -117,6 +255,10 @@ void ChatServerProgram() {
   if (ChatConfig.bind) AddrFromText(ChatConfig.bind, &any.sin_addr);
   Socket listener = TcpListen(&any, 5);
   if (listener == NO_SOCKET) {
+    char text[16], why[128];
+    AddrToText(any.sin_addr, text);
+    ErrorText(SockLastError(), why, sizeof why);
+    std::fprintf(stderr, "cannot listen on %s:%hu: %s\n", text, ChatConfig.port, why);
     NetCleanup();
     ProcessExit(1);
   }

@@ -49,6 +49,12 @@ static void ClientStartup() {
   ClientAddr.sin_addr = AddrOf(NetConfig.bind);
   ClientAddr.sin_port = HostToNet16(NetConfig.client_port);
   if (SockBind(ClientSock, &ClientAddr) != 0) {
+    // Most often another client on this address holds the port (2007): say so, rather than
+    // end without a word.
+    char text[16], why[128];
+    AddrToText(ClientAddr.sin_addr, text);
+    ErrorText(SockLastError(), why, sizeof why);
+    std::fprintf(stderr, "cannot bind %s:%hu: %s\n", text, NetToHost16(ClientAddr.sin_port), why);
     SockClose(ClientSock);
     NetCleanup();
     ProcessExit(1);

@@ -48,14 +48,18 @@ int HostNameGet(char* buf, int len);
 // First IPv4 address that the name resolves to, network order; 0 on success.
 int HostResolve(const char* name, uint32_t* addr_net);
 
-// The broadcast address of the network interface that holds addr_net; 0 on success, -1
-// when no interface with a broadcast address holds it.
+// The broadcast address of the network interface whose network holds addr_net (for the
+// loopback interface, which has none of its own, the top of its network: 127.255.255.255);
+// 0 on success, -1 when no such interface has one.
 int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net);
 
 // --- datagram sockets ---
 typedef intptr_t Socket;  // -1 is no socket
 constexpr Socket NO_SOCKET = -1;
 int SockLastError();  // the error number of the last failed socket call on this thread
+// The system's message for an error number (SockLastError, FileAppend), first letter in
+// lower case, for use after a colon: "address already in use".
+void ErrorText(int err, char* out, int cap);
 Socket UdpOpen();
 int SockBind(Socket s, const SockAddr* addr);  // 0 on success
 int SockBroadcastEnable(Socket s);             // 0 on success
@@ -64,6 +68,23 @@ void SockClose(Socket s);                      // shuts both directions down, th
 // Closes a stream socket and throws away what it still had to send (a reset), for a peer
 // that stopped reading: its backlog would otherwise trickle out long after it was dropped.
 void SockAbort(Socket s);
+// Broadcasts: a datagram socket bound to a unicast address receives none on POSIX (Winsock's
+// does). Where that is so, this opens a socket bound to the broadcast address bcast_net at
+// port_net (network order) that receives them, shared with other such sockets of this host
+// (address reuse); where the unicast-bound socket gets them itself it opens nothing. Returns
+// 0 and *s (NO_SOCKET when nothing was needed), or -1 (SockLastError).
+int UdpBroadcastOpen(uint32_t bcast_net, uint16_t port_net, Socket* s);
+// The local end of a datagram: the local unicast address it came to (for a broadcast, the
+// address the system answers it from) and the interface it came in on (IP_PKTINFO's
+// ipi_spec_dst and ipi_ifindex; Winsock's IN_PKTINFO). All zero: unknown, or for a send,
+// the socket's own address.
+struct LocalEnd {
+  uint32_t addr;  // network order
+  uint32_t ifindex;
+};
+// From now on UdpRecvMany tells each datagram's local end, so that a socket bound to
+// 0.0.0.0 can answer from the address each client sent to. 0 on success.
+int UdpLocalEndEnable(Socket s);
 // Waits up to timeout_ms (negative: forever) for one datagram. Returns its length; -1 when
 // the receive failed, a datagram longer than len included (it is consumed and lost); -2 when
 // the time ran out. *from gets the source address.
@@ -71,22 +92,26 @@ int UdpRecvFrom(Socket s, void* buf, int len, SockAddr* from, int timeout_ms);
 // Up to n datagrams in as few system calls as the platform allows (recvmmsg on Linux),
 // waiting up to timeout_ms for the first. Returns how many were taken (in[0..count)), -2
 // when the time ran out, -1 on failure. in[i].got is the datagram's length, or -1 when it
-// was longer than in[i].len (consumed and lost).
+// was longer than in[i].len (consumed and lost); in[i].local its local end (zero unless
+// UdpLocalEndEnable).
 struct UdpIn {
   void* buf;
   int len;
   int got;
   SockAddr from;
+  LocalEnd local;
 };
 int UdpRecvMany(Socket s, UdpIn* in, int n, int timeout_ms);
 // One datagram; returns the bytes sent or -1.
 int UdpSendTo(Socket s, const void* buf, int len, const SockAddr* to);
-// Many datagrams in as few system calls as the platform allows (sendmmsg on Linux).
+// Many datagrams in as few system calls as the platform allows (sendmmsg on Linux), each
+// from its local end (null or a zero address: the socket's own address).
 // failed[i] is set to 1 for each datagram that could not be sent, else 0.
 struct UdpOut {
   const void* buf;
   int len;
   const SockAddr* to;
+  const LocalEnd* local;
 };
 void UdpSendMany(Socket s, const UdpOut* out, int n, uint8_t* failed);
 
@@ -94,14 +119,19 @@ void UdpSendMany(Socket s, const UdpOut* out, int n, uint8_t* failed);
 Socket TcpListen(const SockAddr* addr, int backlog);  // NO_SOCKET on failure
 Socket TcpAccept(Socket listener, SockAddr* from);    // NO_SOCKET on failure
 Socket TcpConnect(const SockAddr* to);                // NO_SOCKET on failure
-// Sends without blocking: the bytes sent, or -1 when the peer is gone or would block.
-// Never raises SIGPIPE.
+// Sends without blocking: the bytes sent (0 when nothing fits now), or -1 when the peer is
+// gone. Never raises SIGPIPE.
 int TcpSendNow(Socket s, const void* buf, int len);
 // Blocking receive: bytes received, 0 when the peer closed, -1 on failure.
 int TcpRecv(Socket s, void* buf, int len);
 // Waits up to timeout_ms for any of socks[0..n) to be readable; ready[i] set to 1 for each
 // readable one. Returns the number ready, 0 on time-out, -1 on failure.
 int SockWaitReadable(const Socket* socks, int n, uint8_t* ready, int timeout_ms);
+// The same for reading and writing: want[i] and ready[i] are masks of SOCK_READ and
+// SOCK_WRITE (a socket with an error or a closed peer counts as ready for what it wanted).
+constexpr uint8_t SOCK_READ = 1;
+constexpr uint8_t SOCK_WRITE = 2;
+int SockWait(const Socket* socks, int n, const uint8_t* want, uint8_t* ready, int timeout_ms);
 
 // --- threads and locks ---
 struct Thread;
@@ -133,11 +163,16 @@ uint32_t TickMs();  // monotonic milliseconds
 constexpr int KEY_NONE = -1;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END = 0x100;  // any of the terminal's End key sequences
-// When standard input is a terminal, switches it to raw, non-blocking reading (restored by
-// ConsoleClose and at process exit). Does nothing otherwise.
-void ConsoleOpen();
+// Keys are read only from a terminal on standard input, and only while the process is in its
+// foreground (a background job that touched the terminal would be stopped by it). ConsoleOpen
+// switches it to raw, non-blocking reading when it can; ConsoleKeyRead does so again when the
+// process comes (back) to the foreground. ConsoleClose, and the process's exit, restore the
+// mode. ConsoleOpen says whether keys are read now.
+enum { CONSOLE_KEYS = 0, CONSOLE_NOT_TERMINAL = 1, CONSOLE_BACKGROUND = 2 };
+int ConsoleOpen();
 void ConsoleClose();
 // The next key typed, without waiting: KEY_NONE, KEY_END, KEY_ESCAPE (Escape alone) or a byte.
+// KEY_NONE while the process is not in its terminal's foreground.
 int ConsoleKeyRead();
 // Standard output flushed at every line end, so a pipe sees each line as it is written.
 void ConsoleLineBuffered();
@@ -147,9 +182,23 @@ void ConsoleLineBuffered();
 // written to out (at most cap), or -1 when the text cannot be converted.
 int TextConvert(const char* from, const char* to, const char* in, int len, char* out, int cap);
 
+// --- files ---
+// Appends data to the file at path (created if missing) without ever waiting for it: opened,
+// written and closed again. 0, an error number (ErrorText), or FILE_NOT_REGULAR for anything
+// but a plain file (a FIFO, a device), which could block or swallow the text.
+constexpr int FILE_NOT_REGULAR = -1;
+int FileAppend(const char* path, const void* data, int len);
+
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
 // --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
+// A stop signal sets the flag that StopSignalSeen reports, and interrupts a blocking read.
 void StopSignalsCatch();
+// For a program that polls StopSignalSeen (the relay server): as StopSignalsCatch, but the
+// signals stay pending, in this thread and in every thread it starts afterwards, until
+// StopSignalSeen takes them. No handler then runs at an arbitrary moment of some thread,
+// where a runtime can lose it (ThreadSanitizer's drops a signal that lands while it sets up
+// the thread's signal state). Call it before starting any thread.
+void StopSignalsHold();
 int StopSignalSeen();  // 1 once a stop signal has arrived

@@ -4,49 +4,95 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 
-static termios SavedMode;        // the terminal's mode before ConsoleOpen; valid while Raw
-static volatile sig_atomic_t Raw = 0;  // 1 while standard input is in raw mode
+static termios SavedMode;              // the terminal's mode before raw mode; valid while Raw
+static volatile sig_atomic_t Raw = 0;  // 1 while standard input is in our raw mode
+static int Wanted = 0;                 // ConsoleOpen found a terminal: read keys when in front
 static unsigned char Pending[64];      // bytes read but not yet turned into keys
 static int PendingLen = 0;
 
-void ConsoleClose() {
-  if (Raw) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &SavedMode);
-    Raw = 0;
-  }
+// Whether this process is the terminal's foreground job. A background job that changes the
+// terminal's mode or reads from it is stopped (SIGTTOU, SIGTTIN), so it must do neither.
+static bool Foreground() {
+  pid_t fg = tcgetpgrp(STDIN_FILENO);
+  return fg != -1 && fg == getpgrp();
 }
 
-void ConsoleOpen() {
-  if (Raw || !isatty(STDIN_FILENO)) return;
-  if (tcgetattr(STDIN_FILENO, &SavedMode) != 0) return;
-  termios raw = SavedMode;
+// Calls the terminal with SIGTTOU and SIGTTIN held off in this thread: should the job be sent
+// to the background between the look and the call, the call fails instead of stopping it.
+static sigset_t HoldJobSignals() {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigaddset(&block, SIGTTIN);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  return old;
+}
+
+static void ReleaseJobSignals(const sigset_t& old) { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+
+static int TermSet(const termios* mode) {
+  sigset_t old = HoldJobSignals();
+  int r = tcsetattr(STDIN_FILENO, TCSANOW, mode);
+  ReleaseJobSignals(old);
+  return r;
+}
+
+void ConsoleClose() {
+  // In the background the shell has taken the terminal back (it restores its own mode when
+  // it stops a job): the mode there is no longer ours to restore.
+  if (Raw && Foreground()) TermSet(&SavedMode);
+  Raw = 0;
+}
+
+// Raw mode while in front: set it when it is not (yet, or again: the shell puts its own mode
+// back when the job is stopped and brought back with fg).
+static void RawEnsure() {
+  termios now;
+  if (tcgetattr(STDIN_FILENO, &now) != 0) return;
+  if (Raw && !(now.c_lflag & (ICANON | ECHO))) return;
+  if (!Raw) SavedMode = now;
+  termios raw = now;
   // Keys only: no echo, no line editing. ISIG stays on so Ctrl-C still stops the server.
   raw.c_lflag &= ~(ICANON | ECHO);
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-  Raw = 1;
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    atexit(ConsoleClose);
+  if (TermSet(&raw) != 0) return;
+  if (!Raw) {
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      atexit(ConsoleClose);
+    }
   }
+  Raw = 1;
+}
+
+int ConsoleOpen() {
+  if (!isatty(STDIN_FILENO)) return CONSOLE_NOT_TERMINAL;
+  Wanted = 1;
+  if (!Foreground()) return CONSOLE_BACKGROUND;
+  RawEnsure();
+  return CONSOLE_KEYS;
 }
 
 static void Fill(int wait_ms) {
   if (PendingLen >= static_cast<int>(sizeof Pending)) return;
   pollfd p = {STDIN_FILENO, POLLIN, 0};
   if (poll(&p, 1, wait_ms) <= 0) return;
+  sigset_t old = HoldJobSignals();
   ssize_t n = read(STDIN_FILENO, Pending + PendingLen, sizeof Pending - PendingLen);
+  ReleaseJobSignals(old);
   if (n > 0) PendingLen += static_cast<int>(n);
 }
 
@@ -68,6 +114,13 @@ static int Sequence() {
 }
 
 int ConsoleKeyRead() {
+  if (!Wanted) return KEY_NONE;
+  if (!Foreground()) {
+    Raw = 0;  // see ConsoleClose
+    PendingLen = 0;
+    return KEY_NONE;
+  }
+  RawEnsure();
   if (!Raw) return KEY_NONE;
   Fill(0);
   if (PendingLen == 0) return KEY_NONE;
@@ -117,4 +170,29 @@ void StopSignalsCatch() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignalSeen() { return StopSeen.load(); }
+static sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Set before the holding program starts its threads, so they read it after it was written.
+static bool Held = false;
+
+void StopSignalsHold() {
+  StopSignalsCatch();
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  Held = true;
+}
+
+int StopSignalSeen() {
+  if (Held) {
+    sigset_t set = StopSet();
+    timespec now = {0, 0};
+    while (sigtimedwait(&set, nullptr, &now) > 0) StopSeen.store(1);
+  }
+  return StopSeen.load();
+}

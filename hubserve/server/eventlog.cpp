@@ -28,22 +28,22 @@ void WriteLog(const char* event, SockAddr address, int32_t id) {
   std::printf("addr>%s\t", text);
   std::printf("ID>%d\tch_name>%s\t", id, name);
   std::printf("%s\n", event);
-  std::FILE* f = std::fopen(LogFile, "a");
-  if (!f) return;
-  std::fprintf(f, "%02d:%02d:%02d:%03d\t", NowTime.wHour, NowTime.wMinute, NowTime.wSecond,
-               NowTime.wMilliseconds);
-  std::fprintf(f, "addr>%s\tprot>%hu\t", text, NetToHost16(address.sin_port));
-  std::fprintf(f, "ID>%d\tch_name>%s\t", id, name);
-  std::fprintf(f, "%s\n", event);
-  std::fclose(f);
+  if (!LogFile) return;
+  // Written whole by one non-blocking append: the caller holds NodeLock, and a log that
+  // cannot take the line at once (a FIFO, a vanished folder) must not hold up the server.
+  char line[512];
+  int n = std::snprintf(line, sizeof line, "%02d:%02d:%02d:%03d\taddr>%s\tprot>%hu\tID>%d\tch_name>%s\t%s\n",
+                        NowTime.wHour, NowTime.wMinute, NowTime.wSecond, NowTime.wMilliseconds, text,
+                        NetToHost16(address.sin_port), id, name, event);
+  if (n > 0) FileAppend(LogFile, line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
 }
 
-void WriteRunHeader() {
-  std::FILE* f = std::fopen(LogFile, "a");
-  if (!f) return;
-  std::fprintf(f, "\n%02d:%02d:%02d", NowTime.wHour, NowTime.wMinute, NowTime.wSecond);
-  std::fprintf(f, "-----------------------------------------------------------------------------------------\n");
-  std::fclose(f);
+int WriteRunHeader() {
+  if (!LogFile) return 0;
+  char line[128];
+  int n = std::snprintf(line, sizeof line, "\n%02d:%02d:%02d%s", NowTime.wHour, NowTime.wMinute, NowTime.wSecond,
+                        "-----------------------------------------------------------------------------------------\n");
+  return FileAppend(LogFile, line, n);
 }
 
 void PrintStartLine(const SockAddr* bound) {

@@ -13,9 +13,10 @@ extern const char* const CH_NAME_UNKNOWN;  // shown for a ch_no outside the tabl
 const char* ChName(int32_t ch_no);
 // Folds ids above 100 into 1..100, as the event lines print them.
 int32_t LogId(int32_t id);
-// event: "login", "logout" or "timeout". The caller holds NodeLock.
+// event: "login", "logout" or "timeout". The caller holds NodeLock. Without LogFile, or when
+// it cannot be written, only the console line.
 void WriteLog(const char* event, SockAddr address, int32_t id);
-// Appends "\nHH:MM:SS" and 89 hyphens to LogFile.
-void WriteRunHeader();
+// Appends "\nHH:MM:SS" and 89 hyphens to LogFile; 0, or why it could not (FileAppend).
+int WriteRunHeader();
 // "HH:MM:SS\tHOST\taddr=...\tprot=...\n" on standard output.
 void PrintStartLine(const SockAddr* bound);

@@ -84,11 +84,12 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
   ListNode* a = NodeAppend(&AddrList);
   SockAddr* addr = static_cast<SockAddr*>(std::calloc(1, sizeof(SockAddr)));
   ListNode* s = nullptr;
-  ClientRecord* rec = static_cast<ClientRecord*>(std::calloc(1, sizeof(ClientRecord)));
+  ClientEntry* entry = static_cast<ClientEntry*>(std::calloc(1, sizeof(ClientEntry)));
+  ClientRecord* rec = entry ? &entry->record : nullptr;
   if (a && addr && rec) s = NodeAppend(&StateList);
   if (!s) {
     // All or nothing: a half-registered client would break the lists' pairing.
-    std::free(rec);
+    std::free(entry);
     if (a) {
       a->data = addr;
       NodeUnlink(a, &AddrList);
@@ -99,15 +100,23 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
     a->data = addr;
     CopyAddr(addr, from);
     a->id = IdAssign();
-    s->data = rec;
+    s->data = entry;
     s->id = a->id;
     rec->id = a->id;
     CopyState(&rec->state, &packet->state);
-    CopyTime(&rec->arrival_time, &NowTime);
+    ClientStamp(entry);
     id = a->id;
   }
   LockLeave(NodeLock);
   return id;
+}
+
+ClientEntry* EntryOf(ListNode* state_node) { return static_cast<ClientEntry*>(state_node->data); }
+
+void ClientStamp(ClientEntry* e) {
+  CopyTime(&e->record.arrival_time, &NowTime);
+  e->arrival_tick = NowTick;
+  e->local = wlocal;
 }
 
 void NodeDelete(NodeList* list, int32_t id) {

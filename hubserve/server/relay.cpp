@@ -14,6 +14,7 @@
 
 #include <cstdio>
 
+#include "registry.h"
 #include "server.h"
 
 enum { BATCH = 64 };
@@ -68,6 +69,7 @@ long RelayDropped() {
 // that moment. Only the worker touches it.
 static RelayPacket Batch[BATCH];
 static SockAddr BatchAddr[MAX_CLIENTS + 1];
+static LocalEnd BatchLocal[MAX_CLIENTS + 1];
 static int32_t BatchId[MAX_CLIENTS + 1];
 static UdpOut Out[BATCH * (MAX_CLIENTS + 1)];
 static uint8_t Failed[BATCH * (MAX_CLIENTS + 1)];
@@ -81,10 +83,13 @@ static int RelayTake(int* clients) {
   QueueCount -= passes;
   int n = 0;
   // The head is the server itself and is never sent to.
-  for (ListNode* node = AddrList.head->next; node && n <= MAX_CLIENTS; node = node->next) {
+  ListNode* state = StateList.head->next;
+  for (ListNode* node = AddrList.head->next; node && state && n <= MAX_CLIENTS; node = node->next) {
     BatchAddr[n] = *static_cast<SockAddr*>(node->data);
+    BatchLocal[n] = EntryOf(state)->local;
     BatchId[n] = node->id;
     n++;
+    state = state->next;
   }
   *clients = n;
   return passes;
@@ -96,7 +101,7 @@ static int RelayTake(int* clients) {
 static void RelaySend(Socket sock, int passes, int clients) {
   int n = 0;
   for (int p = 0; p < passes; p++)
-    for (int c = 0; c < clients; c++) Out[n++] = UdpOut{&Batch[p], PACKET_SIZE, &BatchAddr[c]};
+    for (int c = 0; c < clients; c++) Out[n++] = UdpOut{&Batch[p], PACKET_SIZE, &BatchAddr[c], &BatchLocal[c]};
   if (n == 0) return;
   UdpSendMany(sock, Out, n, Failed);
   // The error lines are written under NodeLock, like every other line, so they never land

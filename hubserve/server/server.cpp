@@ -5,11 +5,17 @@ NodeList AddrList;
 NodeList StateList;
 Lock* NodeLock = nullptr;
 SYSTEMTIME NowTime;
+uint64_t NowTick = 0;
 RelayPacket RecvPacket;
+RelayPacket LastAccepted;
 SockAddr wadd;
+LocalEnd wlocal;
 std::atomic<uint8_t> EndFlag{0};
 Socket ServerSock = NO_SOCKET;
 const char* LogFile = "log.txt";
+
+WallClockFn WallClock = LocalTimeGet;
+MonoClockFn MonoClock = TickMs;
 
 ReplySink ReplyOut = nullptr;
 RelaySink RelayOut = nullptr;

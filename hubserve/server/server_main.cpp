@@ -12,12 +12,65 @@
 #include "server.h"
 #include "timeout.h"
 
+// Both answer from the local address the datagram came to (wlocal): a client drops what
+// does not come from the address it sent to.
 static void ReplySend(const RelayPacket* packet, const SockAddr* to) {
-  UdpSendTo(ServerSock, packet, PACKET_SIZE, to);  // a lost reply is repeated by the client
+  UdpOut out = {packet, PACKET_SIZE, to, &wlocal};
+  uint8_t failed;
+  UdpSendMany(ServerSock, &out, 1, &failed);  // a lost reply is repeated by the client
 }
 
 static void InfoSend(const ServerInfo* info, const SockAddr* to) {
-  UdpSendTo(ServerSock, info, SERVERINFO_SIZE, to);
+  UdpOut out = {info, SERVERINFO_SIZE, to, &wlocal};
+  uint8_t failed;
+  UdpSendMany(ServerSock, &out, 1, &failed);
+}
+
+// The address to bind when none is given: the host name's. 0 and *addr, or -1 after saying
+// why not (a name that gives no address would otherwise leave a server bound to nothing).
+static int HostAddress(uint32_t* addr) {
+  char name[255];
+  if (HostNameGet(name, sizeof name) != 0) {
+    char why[128];
+    ErrorText(SockLastError(), why, sizeof why);
+    std::printf("bind: the host name cannot be read: %s (give --bind ADDR)\n", why);
+    return -1;
+  }
+  *addr = GetLocalAddr();
+  if (*addr == 0xFFFFFFFFu) {
+    std::printf("bind: the host name \"%s\" gives no IPv4 address (give --bind ADDR)\n", name);
+    return -1;
+  }
+  return 0;
+}
+
+// Without this a server bound to its own unicast address never hears a search sent to its
+// network's broadcast address or to 255.255.255.255 (on POSIX). Failing to get them is said
+// and not fatal: searches sent to the server's own address are still answered.
+static int SearchSocketsOpen(uint32_t addr, uint16_t port, Socket* socks) {
+  uint32_t targets[2];
+  int nt = 0;
+  if (addr == 0) return 0;  // bound to every address: broadcasts reach it as they are
+  uint32_t bcast;
+  if (HostBroadcast(addr, &bcast) == 0 && bcast != addr && bcast != 0xFFFFFFFFu) targets[nt++] = bcast;
+  targets[nt++] = 0xFFFFFFFFu;
+  int n = 0;
+  for (int i = 0; i < nt; i++) {
+    Socket s;
+    if (UdpBroadcastOpen(targets[i], HostToNet16(port), &s) != 0) {
+      char text[16], why[128];
+      AddrToText(targets[i], text);
+      ErrorText(SockLastError(), why, sizeof why);
+      std::printf("searches sent to %s:%hu are not heard: %s\n", text, port, why);
+    } else if (s != NO_SOCKET) {
+      socks[n++] = s;
+    }
+  }
+  return n;
+}
+
+static void SearchSocketsClose(Socket* socks, int n) {
+  for (int i = 0; i < n; i++) SockClose(socks[i]);
 }
 
 static const char USAGE[] =
@@ -85,7 +138,7 @@ int ServerMain(int argc, char** argv) {
   }
   LogFile = opt.log;
   AnswerSearch = opt.answer_search;
-  StopSignalsCatch();
+  StopSignalsHold();
 
   EndFlag.store(0);
   NodeLock = LockCreate();
@@ -97,21 +150,39 @@ int ServerMain(int argc, char** argv) {
     return 1;
   }
   uint32_t addr;
-  if (opt.bind)
+  if (opt.bind) {
     AddrFromText(opt.bind, &addr);
-  else
-    addr = GetLocalAddr();
-  RegistryBuild(addr, opt.port);
-  if (SockBind(ServerSock, ServerSelf()) != 0) {
-    std::printf("bind\n");
+  } else if (HostAddress(&addr) != 0) {
     SockClose(ServerSock);
     NetCleanup();
     return 1;
   }
+  RegistryBuild(addr, opt.port);
+  if (SockBind(ServerSock, ServerSelf()) != 0) {
+    char text[16], why[128];
+    AddrToText(addr, text);
+    ErrorText(SockLastError(), why, sizeof why);
+    std::printf("bind: %s:%hu: %s\n", text, opt.port, why);
+    SockClose(ServerSock);
+    NetCleanup();
+    return 1;
+  }
+  // Bound to every address: each client is answered from the one it sent to.
+  if (addr == 0) UdpLocalEndEnable(ServerSock);
+  Socket search[2];
+  int nsearch = AnswerSearch ? SearchSocketsOpen(addr, opt.port, search) : 0;
 
   LockEnter(NodeLock);
-  LocalTimeGet(&NowTime);
-  WriteRunHeader();
+  ClockStart();
+  int log_err = WriteRunHeader();
+  if (log_err != 0) {
+    // Said once; the run goes on with the console trace alone rather than trying (and
+    // perhaps waiting on) the same path at every event.
+    char why[128];
+    ErrorText(log_err, why, sizeof why);
+    std::printf("log file %s cannot be written: %s; serving without a log\n", LogFile, why);
+    LogFile = nullptr;
+  }
   PrintStartLine(ServerSelf());
   LockLeave(NodeLock);
   if (!opt.bind && (NetToHost32(addr) >> 24) == 127) {
@@ -124,10 +195,15 @@ int ServerMain(int argc, char** argv) {
   ReplyOut = ReplySend;
   RelayOut = RelayStart;
   InfoOut = InfoSend;
-  ConsoleOpen();
+  int console = ConsoleOpen();
+  if (console == CONSOLE_NOT_TERMINAL)
+    std::printf("End key not read: standard input is not a terminal; SIGINT or SIGTERM stops the server\n");
+  else if (console == CONSOLE_BACKGROUND)
+    std::printf("End key not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the server\n");
   if (RelayWorkerStart(ServerSock) != 0) {
     std::printf("relay thread cannot be started\n");
     ConsoleClose();
+    SearchSocketsClose(search, nsearch);
     SockClose(ServerSock);
     NetCleanup();
     return 1;
@@ -139,12 +215,13 @@ int ServerMain(int argc, char** argv) {
     EndFlag.store(1);
     RelayWorkerStop();
     ConsoleClose();
+    SearchSocketsClose(search, nsearch);
     SockClose(ServerSock);
     NetCleanup();
     return 1;
   }
 
-  ReceiveLoop(ServerSock);
+  ReceiveLoop(ServerSock, search, nsearch);
 
   std::printf("Shutdown Server!\n");
   ThreadJoin(timeout);
@@ -152,6 +229,7 @@ int ServerMain(int argc, char** argv) {
   RegistryClear();
   LockDelete(NodeLock);
   NodeLock = nullptr;
+  SearchSocketsClose(search, nsearch);
   SockClose(ServerSock);
   ServerSock = NO_SOCKET;
   NetCleanup();

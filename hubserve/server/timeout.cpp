@@ -6,9 +6,21 @@
 #include "registry.h"
 #include "server.h"
 
-uint16_t ElapsedSeconds(uint16_t now_second, uint16_t arrival_second) {
-  if (arrival_second > now_second) return static_cast<uint16_t>(now_second - arrival_second + 60);
-  return static_cast<uint16_t>(now_second - arrival_second);
+uint64_t ElapsedSeconds(uint64_t now_ms, uint64_t arrival_ms) { return now_ms / 1000 - arrival_ms / 1000; }
+
+static uint32_t MonoLast;  // MonoClock's reading at the last refresh; under NodeLock
+
+void ClockStart() {
+  WallClock(&NowTime);
+  MonoLast = MonoClock();
+  NowTick = MonoLast;
+}
+
+void ClockRefresh() {
+  WallClock(&NowTime);
+  uint32_t now = MonoClock();
+  NowTick += static_cast<uint32_t>(now - MonoLast);
+  MonoLast = now;
 }
 
 void TimeOutScan() {
@@ -18,12 +30,12 @@ void TimeOutScan() {
   while (a && s) {
     ListNode* a_next = a->next;
     ListNode* s_next = s->next;
-    ClientRecord* rec = static_cast<ClientRecord*>(s->data);
-    if (ElapsedSeconds(NowTime.wSecond, rec->arrival_time.wSecond) >= TIMEOUT_SECONDS) {
-      int32_t id = rec->id;
+    ClientEntry* e = EntryOf(s);
+    if (ElapsedSeconds(NowTick, e->arrival_tick) >= TIMEOUT_SECONDS) {
+      int32_t id = e->record.id;
       WriteLog("timeout", *static_cast<SockAddr*>(a->data), id);
       ClientRemove(id);
-      RelayOut(&RecvPacket);
+      RelayOut(&LastAccepted);
     }
     a = a_next;
     s = s_next;
@@ -38,11 +50,11 @@ void EndKeyPoll() {
   if (StopSignalSeen()) EndFlag.store(1);
 }
 
-void TimeOutCycle(SYSTEMTIME* sst) {
+void TimeOutCycle(uint64_t* scanned_second) {
   EndKeyPoll();
   LockEnter(NodeLock);
-  if (AddrList.count > 1 && NowTime.wSecond != sst->wSecond) {
-    *sst = NowTime;
+  if (AddrList.count > 1 && NowTick / 1000 != *scanned_second) {
+    *scanned_second = NowTick / 1000;
     TimeOutScan();
   }
   LockLeave(NodeLock);
@@ -50,16 +62,15 @@ void TimeOutCycle(SYSTEMTIME* sst) {
 
 void TimeOutProgram(void*) {
   std::printf("TimeOutProgramSetup\n");
-  SYSTEMTIME sst;
   LockEnter(NodeLock);
-  LocalTimeGet(&NowTime);
-  sst = NowTime;
+  ClockRefresh();
+  uint64_t scanned_second = NowTick / 1000;
   LockLeave(NodeLock);
   while (EndFlag.load() != 1) {
-    TimeOutCycle(&sst);
+    TimeOutCycle(&scanned_second);
     SleepMs(100);
     LockEnter(NodeLock);
-    LocalTimeGet(&NowTime);
+    ClockRefresh();
     LockLeave(NodeLock);
   }
   std::printf("TimeOutProgramShutdown\n");

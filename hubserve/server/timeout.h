@@ -1,19 +1,27 @@
-// The time-out thread: keeps NowTime fresh, watches the stop keys and signals, and drops
-// clients that have been silent for TIMEOUT_SECONDS.
+// The time-out thread: keeps the server's clocks fresh, watches the stop keys and signals,
+// and drops clients that have been silent for TIMEOUT_SECONDS.
 #pragma once
 
 #include <cstdint>
 
 #include "packet.h"
 
-// Seconds between two wSecond values, minutes ignored: 0..59.
-uint16_t ElapsedSeconds(uint16_t now_second, uint16_t arrival_second);
-// Drops every client whose arrival_time is TIMEOUT_SECONDS or more behind NowTime, each
-// with a "timeout" line and a relay of RecvPacket. The caller holds NodeLock.
+// Whole seconds between two readings of the monotonic clock in ms: how many second
+// boundaries lie between them (the wall clock's seconds field, counted on a clock that never
+// steps).
+uint64_t ElapsedSeconds(uint64_t now_ms, uint64_t arrival_ms);
+// Reads NowTime from WallClock and NowTick from MonoClock. ClockStart begins NowTick at the
+// monotonic clock's reading; ClockRefresh adds what it moved since, so NowTick goes on past
+// the 32-bit clock's wrap. The caller holds NodeLock.
+void ClockStart();
+void ClockRefresh();
+// Drops every client whose arrival is TIMEOUT_SECONDS or more behind NowTick, each with a
+// "timeout" line and a relay of LastAccepted. The caller holds NodeLock.
 void TimeOutScan();
-// One cycle's work before its sleep: the stop poll, then a scan when the second of NowTime
-// has moved on since *sst (which it then updates) and at least one client is registered.
-void TimeOutCycle(SYSTEMTIME* sst);
+// One cycle's work before its sleep: the stop poll, then a scan when the second of NowTick
+// has moved on since *scanned_second (which it then updates) and at least one client is
+// registered.
+void TimeOutCycle(uint64_t* scanned_second);
 // Sets EndFlag when the End key was typed or a stop signal arrived.
 void EndKeyPoll();
 // The thread's entry; returns once EndFlag is set.

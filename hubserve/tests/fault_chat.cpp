@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server_process.h"
@@ -24,10 +27,10 @@ struct Member {
   ~Member() {
     if (fd >= 0) close(fd);
   }
-  // Reads until `want` bytes came, the peer closed, or timeout_ms passed.
+  // Reads until `want` bytes came, the peer closed, or timeout_ms (scaled) passed.
   std::string Read(size_t want, int timeout_ms, bool* closed = nullptr) {
     std::string got;
-    long long end = NowMs() + timeout_ms;
+    long long end = NowMs() + Limit(timeout_ms);
     if (closed) *closed = false;
     while (got.size() < want) {
       long long left = end - NowMs();
@@ -44,6 +47,23 @@ struct Member {
     }
     return got;
   }
+  // Reads until `text` has come (whatever came before it), the peer closed, or timeout_ms
+  // (scaled) passed; true when it came.
+  bool ReadThrough(const std::string& text, int timeout_ms) {
+    std::string got;
+    long long end = NowMs() + Limit(timeout_ms);
+    while (got.find(text) == std::string::npos) {
+      long long left = end - NowMs();
+      if (left <= 0) return false;
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
   void Send(const std::string& s) const {
     ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), static_cast<ssize_t>(s.size()));
   }
@@ -58,17 +78,7 @@ class ChatFault : public ::testing::Test {
     port = FreeTcpPort();
     ASSERT_TRUE(server.Start({"chat-server", "--bind", "127.0.0.1", "--port", std::to_string(port)},
                              false, false));
-    // The chat server prints nothing when it is ready: wait until it takes a connection.
-    long long end = NowMs() + 5000;
-    for (;;) {
-      Member probe;
-      if (Connect(&probe, 0)) {
-        probe.Read(GREETING_LEN, 2000);
-        break;
-      }
-      ASSERT_LT(NowMs(), end) << "the chat server did not come up";
-      SleepMs(50);
-    }
+    ASSERT_TRUE(WaitChatServer(port)) << "the chat server did not come up";
   }
 
   bool Connect(Member* m, int rcvbuf) {
@@ -96,7 +106,7 @@ class ChatFault : public ::testing::Test {
 
   void TearDown() override {
     server.Signal(SIGTERM);
-    EXPECT_EQ(server.WaitExit(5000), 1);  // the chat server always ends with status 1
+    EXPECT_EQ(server.WaitExit(), 1);  // the chat server always ends with status 1
   }
 };
 
@@ -169,7 +179,7 @@ TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
     ASSERT_EQ(listener.Read(step.size(), 3000), step) << "step " << i;
   }
   // Bounded: a stalled server would have failed a 3-second read above long before this.
-  EXPECT_LT(NowMs() - start, 120000);
+  EXPECT_LT(NowMs() - start, Limit(120000));
   // The sleeper was dropped once the server could not hand it more: draining it ends in a
   // close, short of everything that was relayed.
   bool closed = false;
@@ -210,9 +220,134 @@ TEST_F(ChatFault, RandomBytes) {
     if (chunk.compare(0, 3, "bye") == 0) chunk[0] = 'B';
     b.Send(chunk);
   }
-  SleepMs(300);
-  for (Member* m : {&a, &b, &c}) m->Read(1 << 20, 300);
-  ExpectRelayed(c, {&a, &b, &c}, "after the noise");
+  // Past whatever noise was relayed, a text sent after it reaches every member: all still in.
+  c.Send("after the noise");
+  for (Member* m : {&a, &b, &c}) EXPECT_TRUE(m->ReadThrough("after the noise", 5000));
+}
+
+
+// Bytes without a NUL and without "bye" anywhere: however the receives cut them, the
+// relayed stream is the sent one.
+std::string Burst(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; i++) s[i] = static_cast<char>(1 + (i * 7) % 251);
+  return s;
+}
+
+// Everything readable now, without waiting; closed set when the server has closed.
+std::string ReadNow(int fd, bool* closed) {
+  std::string got;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      got.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) *closed = true;
+    return got;
+  }
+}
+
+// One member's 16 MB burst, with members that read only every 0.2 s and every second: they
+// fall far behind, and get every byte all the same, in order. A member that stopped reading
+// is dropped. The talker reads its own echo as it sends.
+TEST_F(ChatFault, MembersThatReadSlowlyKeepUpWithABurst) {
+  Member talker, every_fifth, every_second, stopped;
+  Join(&talker);
+  Join(&every_fifth);
+  Join(&every_second);
+  Join(&stopped, 4096);
+  const std::string burst = Burst(16u << 20);
+  std::atomic<bool> failed{false};
+  std::thread sender([&] {
+    for (size_t at = 0; at < burst.size() && !failed; at += 65536) {
+      size_t n = std::min<size_t>(65536, burst.size() - at);
+      if (::send(talker.fd, burst.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) failed = true;
+    }
+  });
+  // Each reader takes what has come, then waits its interval; all end after the burst, a
+  // close, or two minutes.
+  struct Reader {
+    Member* m;
+    int interval_ms;
+    std::string got;
+    bool closed = false;
+  } readers[] = {{&talker, 0, {}}, {&every_fifth, 200, {}}, {&every_second, 1000, {}}};
+  std::vector<std::thread> threads;
+  for (Reader& r : readers)
+    threads.emplace_back([&r, &burst] {
+      long long end = NowMs() + 120000;
+      while (r.got.size() < burst.size() && !r.closed && NowMs() < end) {
+        if (r.interval_ms > 0)
+          SleepMs(r.interval_ms);
+        else {
+          pollfd p = {r.m->fd, POLLIN, 0};
+          poll(&p, 1, 100);
+        }
+        r.got += ReadNow(r.m->fd, &r.closed);
+      }
+    });
+  sender.join();
+  for (std::thread& t : threads) t.join();
+  EXPECT_FALSE(failed) << "the talker's sends failed";
+  for (const Reader& r : readers) {
+    EXPECT_FALSE(r.closed) << "member reading every " << r.interval_ms << " ms was dropped";
+    EXPECT_EQ(r.got.size(), burst.size()) << "member reading every " << r.interval_ms << " ms";
+    EXPECT_TRUE(r.got == burst) << "member reading every " << r.interval_ms << " ms got other bytes";
+  }
+  bool closed = false;
+  size_t total = 0;
+  for (long long end = NowMs() + 5000; !closed && NowMs() < end;) total += stopped.Read(1 << 20, 200, &closed).size();
+  EXPECT_TRUE(closed) << "the member that stopped reading is still in";
+  EXPECT_LT(total, burst.size());
+  ExpectRelayed(every_second, {&talker, &every_fifth, &every_second}, "after the burst");
+}
+
+// A full set where all but two members stop reading while one floods: each of them is
+// dropped once its queue would overflow, so the server's memory stays near 61 queues.
+TEST_F(ChatFault, SixtyOneMembersThatStopReadingCostBoundedMemory) {
+  std::vector<Member> sleepers(61);
+  for (Member& m : sleepers) Join(&m, 4096);
+  Member talker, listener;
+  Join(&talker);
+  Join(&listener);
+  const std::string burst = Burst(8u << 20);
+  std::thread sender([&] {
+    for (size_t at = 0; at < burst.size(); at += 65536)
+      if (::send(talker.fd, burst.data() + at, std::min<size_t>(65536, burst.size() - at), MSG_NOSIGNAL) < 0) return;
+  });
+  std::string heard, echoed;
+  bool closed = false;
+  for (long long end = NowMs() + 120000; (heard.size() < burst.size() || echoed.size() < burst.size()) && NowMs() < end;) {
+    pollfd p[2] = {{listener.fd, POLLIN, 0}, {talker.fd, POLLIN, 0}};
+    poll(p, 2, 100);
+    heard += ReadNow(listener.fd, &closed);
+    echoed += ReadNow(talker.fd, &closed);
+  }
+  sender.join();
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(heard == burst);
+  EXPECT_TRUE(echoed == burst);
+  for (size_t i = 0; i < sleepers.size(); i++) {
+    bool gone = false;
+    for (long long end = NowMs() + 5000; !gone && NowMs() < end;) sleepers[i].Read(1 << 20, 100, &gone);
+    EXPECT_TRUE(gone) << "sleeper " << i;
+  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own memory (shadow, quarantine) would drown the figure.
+#else
+  // 61 queues of CHAT_QUEUE_SIZE (1 MiB) at most, and the process itself: far below the
+  // 61 x 8 MB an unbounded queue would hold.
+  std::ifstream status("/proc/" + std::to_string(server.pid) + "/status");
+  std::string line;
+  long hwm_kb = -1;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) hwm_kb = std::stol(line.substr(6));
+  ASSERT_GT(hwm_kb, 0);
+  EXPECT_LT(hwm_kb, (61 + 40) * 1024) << "peak resident memory in kB";
+#endif
+  ExpectRelayed(listener, {&talker, &listener}, "still going");
 }
 
 }  // namespace

@@ -135,16 +135,18 @@ TEST_F(Unit, LogoutWritesTheLineRelaysAndRemoves) {
   EXPECT_EQ(AddrList.count, 2u);
 }
 
-TEST(TimeOut, ElapsedSecondsFromTheSecondsAlone) {
+TEST(TimeOut, ElapsedSecondsCountSecondBoundariesOfTheMonotonicClock) {
   struct {
-    uint16_t now, arrival, elapsed;
-  } table[] = {{40, 10, 30}, {39, 10, 29}, {20, 50, 30}, {19, 50, 29}, {5, 5, 0},
-               {0, 59, 1},   {59, 0, 59},  {30, 0, 30},  {29, 59, 30}, {10, 11, 59}};
+    uint64_t now_ms, arrival_ms, elapsed;
+  } table[] = {{40000, 10000, 30}, {39999, 10000, 29}, {80000, 50000, 30}, {79999, 50000, 29},
+               {5000, 5000, 0},    {60000, 59999, 1},  {59000, 0, 59},     {30000, 0, 30},
+               {89000, 59999, 30}, {70000, 11000, 59}, {100000, 0, 100},   {3600000, 3599999, 1}};
   for (const auto& t : table)
-    EXPECT_EQ(ElapsedSeconds(t.now, t.arrival), t.elapsed) << t.now << " - " << t.arrival;
+    EXPECT_EQ(ElapsedSeconds(t.now_ms, t.arrival_ms), t.elapsed) << t.now_ms << " - " << t.arrival_ms;
 }
 
-// A client that arrived at second `arrival` is scanned at second `now`.
+// A client that arrived at second `arrival` of the monotonic clock is scanned at second
+// `now` (of the next minute when it is smaller); the wall clock shows anything meanwhile.
 struct ScanCase {
   uint16_t arrival, now;
   bool dropped;
@@ -153,10 +155,11 @@ struct ScanCase {
 class Scan : public Unit, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(Scan, DropsAtThirtySeconds) {
-  NowTime.wSecond = GetParam().arrival;
+  NowTick = 1000000 + GetParam().arrival * 1000 + 500;
   Login("127.0.0.2", 7000);
-  NowTime.wSecond = GetParam().now;
-  NowTime.wMinute++;  // minutes play no part
+  NowTick = 1000000 + (GetParam().now + (GetParam().now < GetParam().arrival ? 60 : 0)) * 1000 + 100;
+  NowTime.wHour = (NowTime.wHour + 5) % 24;  // the wall clock plays no part
+  NowTime.wSecond = static_cast<uint16_t>((GetParam().arrival + 31) % 60);
   testing::internal::CaptureStdout();
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
@@ -175,14 +178,17 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan,
 
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
+  NowTick = 10000;
   Login("127.0.0.2", 7000, 0);
   Login("127.0.0.3", 7000, 0);
   NowTime.wSecond = 20;
+  NowTick = 20000;
   Login("127.0.0.4", 7000, 0);
   // The last datagram is a state from the third client, with character 2.
   Send("127.0.0.4", 7000, Packet(4, 2, 0x66));
   Relays.clear();
   NowTime.wSecond = 41;
+  NowTick = 41000;
   testing::internal::CaptureStdout();
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
@@ -197,10 +203,10 @@ TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
 }
 
 TEST_F(Unit, StatesKeepAClientAlive) {
-  NowTime.wSecond = 0;
+  NowTick = 0;
   Login("127.0.0.2", 7000);
-  for (uint16_t sec = 1; sec < 120; sec++) {
-    NowTime.wSecond = sec % 60;
+  for (uint64_t sec = 1; sec < 120; sec++) {
+    NowTick = sec * 1000;
     Send("127.0.0.2", 7000, Packet(2));
     TimeOutScan();
   }
@@ -208,24 +214,23 @@ TEST_F(Unit, StatesKeepAClientAlive) {
 }
 
 TEST_F(Unit, CycleScansOnlyWhenTheSecondMovedAndSomeoneIsThere) {
-  SYSTEMTIME sst = NowTime;
-  NowTime.wSecond = 50;  // long after sst: a scan would run if anyone were registered
-  TimeOutCycle(&sst);
-  EXPECT_EQ(sst.wSecond, 5) << "no client: no scan";
+  uint64_t scanned = NowTick / 1000;
+  NowTick = 50000;  // long after: a scan would run if anyone were registered
+  TimeOutCycle(&scanned);
+  EXPECT_EQ(scanned, 5u) << "no client: no scan";
 
-  NowTime.wSecond = 5;
+  NowTick = 5000;
   Login("127.0.0.2", 7000);
-  sst = NowTime;
-  NowTime.wSecond = 5;
-  NowTime.wMilliseconds = 900;
-  TimeOutCycle(&sst);
-  EXPECT_EQ(sst.wMilliseconds, 7) << "same second: no scan";
+  scanned = 5;
+  NowTick = 5900;
+  TimeOutCycle(&scanned);
+  EXPECT_EQ(scanned, 5u) << "same second: no scan";
 
-  NowTime.wSecond = 35;
+  NowTick = 35000;
   testing::internal::CaptureStdout();
-  TimeOutCycle(&sst);
+  TimeOutCycle(&scanned);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(sst.wSecond, 35);
+  EXPECT_EQ(scanned, 35u);
   EXPECT_EQ(AddrList.count, 1u);
 }
 
@@ -280,4 +285,194 @@ TEST_F(Unit, UnwritableLogStillGivesTheConsoleLine) {
   WriteLog("login", Addr("127.0.0.2", 2007), 2);
   WriteRunHeader();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "12:34:05\taddr>127.0.0.2\tID>2\tch_name>sira\tlogin\n");
+}
+
+// --- a real game night: lost replies, clock steps, strangers ---
+
+// A registered client asks to log in again, `gap` ms after its last reply went out.
+struct RepeatCase {
+  uint32_t gap;
+  bool answered;
+};
+
+class LoginRepeat : public Unit, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(LoginRepeat, AnsweredAgainOnlyOnceTheLastReplyIsOld) {
+  Login("127.0.0.2", 7000, 1);
+  ASSERT_EQ(Login("127.0.0.3", 7000), 3);
+  Replies.clear();
+  FakeMonoMs += GetParam().gap;
+  NowTick += 40000;  // much later on the time-out clock too: the arrival is refreshed
+  NowTime.wSecond = 45;
+  RelayPacket again = Packet(0, 2, 0x3d);
+  testing::internal::CaptureStdout();
+  Send("127.0.0.3", 7000, again);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "") << "no second log line";
+  EXPECT_EQ(AddrList.count, 3u);
+  EXPECT_EQ(ServerCount()->cur_count, 2);
+  ClientEntry* e = EntryOf(StateList.tail);
+  if (!GetParam().answered) {
+    EXPECT_TRUE(Replies.empty());
+    return;
+  }
+  ASSERT_EQ(Replies.size(), 1u);
+  // Its own id, echoing the new request.
+  EXPECT_EQ(Replies[0].packet.code, 103);
+  EXPECT_EQ(0, std::memcmp(reinterpret_cast<const char*>(&Replies[0].packet) + 4,
+                           reinterpret_cast<const char*>(&again) + 4, PACKET_SIZE - 4));
+  SockAddr from = Addr("127.0.0.3", 7000);
+  EXPECT_TRUE(AddrMatch(&Replies[0].to, &from));
+  EXPECT_EQ(e->arrival_tick, NowTick);
+  EXPECT_EQ(e->record.arrival_time.wSecond, 45);
+  EXPECT_NE(e->record.state.bytes[0], 0x3d) << "a log-in request is not a state";
+  // The reply just sent starts the window again.
+  Replies.clear();
+  FakeMonoMs += LOGIN_REPEAT_MS - 1;
+  Send("127.0.0.3", 7000, again);
+  EXPECT_TRUE(Replies.empty());
+  FakeMonoMs += 1;
+  Send("127.0.0.3", 7000, again);
+  EXPECT_EQ(Replies.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LoginRepeat,
+                         ::testing::Values(RepeatCase{0, false}, RepeatCase{10, false},
+                                           RepeatCase{LOGIN_REPEAT_MS - 1, false}, RepeatCase{LOGIN_REPEAT_MS, true},
+                                           RepeatCase{5000, true}, RepeatCase{0x90000000u, true}),
+                         [](const ::testing::TestParamInfo<RepeatCase>& i) {
+                           return "gap" + std::to_string(i.param.gap) + "ms";
+                         });
+
+TEST_F(Unit, TheServersOwnAddressIsNeverAnswered) {
+  FakeMonoMs += 100000;
+  EXPECT_EQ(Login("127.0.0.1", 2006), 0);
+  EXPECT_EQ(AddrList.count, 1u);
+}
+
+// What a time-out repeats, after datagrams that the server did not accept: they must never
+// reach the clients that remain.
+TEST_F(Unit, TimeOutRelayRepeatsTheLastAcceptedDatagramNeverAStrangers) {
+  NowTick = 10000;
+  Login("127.0.0.2", 7000);  // 2: falls silent
+  Login("127.0.0.3", 7000);  // 3: talks
+  NowTick = 39000;
+  for (int i = 4; i < 10; i++) Login(("127.0.0.1" + std::to_string(i)).c_str(), 7000);  // full: 8
+  ASSERT_EQ(ServerCount()->cur_count, 8);
+  RelayPacket talk = Packet(3, 1, 0x33);
+  Send("127.0.0.3", 7000, talk);
+  // Not accepted: a stranger's state and log-out (forged with a registered id), the talker
+  // speaking for another, a search, a ninth log-in, a request inside the repeat window.
+  Send("127.0.0.99", 7000, Packet(3, 0, 0xee));
+  Send("127.0.0.99", 7000, Packet(203, 0, 0xee));
+  Send("127.0.0.3", 7000, Packet(2, 0, 0xee));
+  Send("127.0.0.3", 7000, Packet(202, 0, 0xee));
+  Send("127.0.0.99", 7000, Packet(500, 0, 0xee));
+  Send("127.0.0.99", 7000, Packet(0, 0, 0xee));
+  Send("127.0.0.3", 7000, Packet(0, 0, 0xee));
+  Send("127.0.0.3", 7000, Packet(3, 0, 0xee), 100);
+  Relays.clear();
+  NowTick = 40000;
+  testing::internal::CaptureStdout();
+  TimeOutScan();
+  std::string out = testing::internal::GetCapturedStdout();
+  // Client 2 went; the talker stayed (it spoke at 39 s).
+  EXPECT_NE(out.find("ID>2\t"), std::string::npos);
+  ASSERT_EQ(Relays.size(), 1u);
+  EXPECT_EQ(0, std::memcmp(&Relays[0], &talk, sizeof talk));
+}
+
+TEST_F(Unit, TimeOutRelayAfterALogInIsTheReply) {
+  NowTick = 10000;
+  Login("127.0.0.2", 7000);
+  ASSERT_EQ(Replies.size(), 1u);
+  NowTick = 40000;
+  testing::internal::CaptureStdout();
+  Login("127.0.0.3", 7000);
+  Send("127.0.0.99", 7000, Packet(202, 0, 0xee));
+  TimeOutScan();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(Relays.size(), 1u);
+  EXPECT_EQ(Relays[0].code, 103);
+  EXPECT_EQ(0, std::memcmp(&Relays[0], &Replies.back().packet, sizeof(RelayPacket)));
+}
+
+// The time-out thread's clocks, stepped separately: a step of the wall clock drops nobody,
+// thirty seconds of the monotonic clock drop the silent.
+struct StepCase {
+  int wall_step_s;      // the wall clock jumps by this much...
+  uint32_t mono_ms;     // ...while this much time really passes
+  bool dropped;
+};
+
+class ClockStep : public Unit, public ::testing::WithParamInterface<StepCase> {};
+
+static SYSTEMTIME FakeWall;
+static void FakeWallGet(SYSTEMTIME* st) { *st = FakeWall; }
+
+TEST_P(ClockStep, OnlyTheMonotonicClockTimesOut) {
+  WallClockFn wall_before = WallClock;
+  WallClock = FakeWallGet;
+  FakeWall = NowTime;
+  FakeWall.wSecond = 20;
+  ClockStart();
+  uint64_t scanned = NowTick / 1000;
+  Login("127.0.0.2", 7000);
+  // A cycle a little later, so the scan after the step is not skipped as the same second.
+  FakeMonoMs += 100;
+  ClockRefresh();
+  TimeOutCycle(&scanned);
+  int s = (20 + GetParam().wall_step_s) % 60;
+  FakeWall.wSecond = static_cast<uint16_t>(s < 0 ? s + 60 : s);
+  if (GetParam().wall_step_s <= -3600) FakeWall.wHour = static_cast<uint16_t>((FakeWall.wHour + 23) % 24);
+  FakeMonoMs += GetParam().mono_ms;
+  ClockRefresh();
+  testing::internal::CaptureStdout();
+  TimeOutCycle(&scanned);
+  std::string out = testing::internal::GetCapturedStdout();
+  WallClock = wall_before;
+  EXPECT_EQ(AddrList.count, GetParam().dropped ? 1u : 2u) << out;
+  // The lines show the wall clock, stepped as it is.
+  if (GetParam().dropped) {
+    EXPECT_EQ(out.substr(6, 2), (FakeWall.wSecond < 10 ? "0" : "") + std::to_string(FakeWall.wSecond));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClockStep,
+                         ::testing::Values(StepCase{-1, 1000, false}, StepCase{30, 1000, false},
+                                           StepCase{45, 1000, false}, StepCase{59, 1000, false},
+                                           StepCase{-3600, 1000, false}, StepCase{0, 29000, false},
+                                           StepCase{0, 30000, true}, StepCase{-1, 30000, true},
+                                           StepCase{45, 31000, true}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                           int w = i.param.wall_step_s;
+                           return std::string("wall") + (w < 0 ? "Back" : "Ahead") + std::to_string(w < 0 ? -w : w) +
+                                  "s_real" + std::to_string(i.param.mono_ms) + "ms";
+                         });
+
+TEST_F(Unit, MonotonicClockGoesOnPastItsWrap) {
+  FakeMonoMs = 0xFFFFF000u;
+  ClockStart();
+  uint64_t start = NowTick;
+  FakeMonoMs += 0x2000;  // wraps
+  ClockRefresh();
+  EXPECT_EQ(NowTick - start, 0x2000u);
+}
+
+// Each client is answered and relayed to from the local address it sent to.
+TEST_F(Unit, RepliesAndRelaysKeepEachClientsLocalEnd) {
+  LocalEnd five = {0, 1}, six = {0, 1};
+  AddrFromText("127.0.0.5", &five.addr);
+  AddrFromText("127.0.0.6", &six.addr);
+  RelayPacket req = Packet(0);
+  SockAddr a = Addr("127.0.0.2", 7000), b = Addr("127.0.0.3", 7000);
+  DatagramHandle(&req, sizeof req, &a, &five);
+  EXPECT_EQ(wlocal.addr, five.addr) << "the reply's way out";
+  DatagramHandle(&req, sizeof req, &b, &six);
+  EXPECT_EQ(EntryOf(StateList.head->next)->local.addr, five.addr);
+  EXPECT_EQ(EntryOf(StateList.tail)->local.addr, six.addr);
+  // A client that turns to another of the server's addresses is followed there.
+  RelayPacket st = Packet(2);
+  DatagramHandle(&st, sizeof st, &a, &six);
+  EXPECT_EQ(EntryOf(StateList.head->next)->local.addr, six.addr);
 }

@@ -23,6 +23,10 @@ inline std::vector<Sent> Replies;          // log-in replies, in order
 inline std::vector<RelayPacket> Relays;    // relay passes started, in order
 
 inline void RecordReply(const RelayPacket* p, const SockAddr* to) { Replies.push_back({*p, *to}); }
+
+// The monotonic clock the handlings read (MonoClock), stepped by the tests.
+inline uint32_t FakeMonoMs = 0;
+inline uint32_t FakeMono() { return FakeMonoMs; }
 inline void RecordRelay(const RelayPacket* p) { Relays.push_back(*p); }
 
 inline SockAddr Addr(const char* ip, uint16_t port) {
@@ -54,6 +58,10 @@ class Unit : public ::testing::Test {
     ReplyOut = RecordReply;
     RelayOut = RecordRelay;
     std::memset(&RecvPacket, 0, sizeof RecvPacket);
+    std::memset(&LastAccepted, 0, sizeof LastAccepted);
+    FakeMonoMs = 1000000;
+    MonoClock = FakeMono;
+    NowTick = 5007;  // the same moment as NowTime below, on the monotonic clock
     std::memset(&NowTime, 0, sizeof NowTime);
     NowTime.wHour = 12;
     NowTime.wMinute = 34;

@@ -53,6 +53,9 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
         int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0)
             dup2(fd, 2);
+        fd = open((dir + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            dup2(fd, 1);
         if (unset_display) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -73,7 +76,7 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
 
 ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
     std::string errfile = dir + "/.stderr";
-    ProcessResult r{-1, {}, 0, 0};
+    ProcessResult r{-1, {}, {}, 0, 0};
     const auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::milliseconds(timeout_ms);
     int status = 0;
@@ -97,6 +100,8 @@ ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
                                         .count());
     std::ifstream in(errfile);
     r.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream out(dir + "/.stdout");
+    r.Out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     return r;
 }
 
