@@ -117,7 +117,7 @@ void FileNameInit() {
     } else {
         std::memcpy(CurrentPath, cwd.c_str(), cwd.size() + 1);
         const std::string text =
-            NameCurrentPath ? std::string("取得\n作業フォルダ: ") + CurrentPath : "取得";
+            NameCurrentPath ? "取得\n作業フォルダ: " + NameToUtf8(CurrentPath) : "取得";
         MessageBoxA(nullptr, text.c_str(), "SUCCESS", MB_OK);
     }
     std::strcpy(FileName, "vol.txt");
