@@ -22,6 +22,7 @@
 
 #include "map/map_list.h"
 #include "platform/atoi_rule.h"
+#include "platform/name_text.h"
 
 char FileName[256];
 char FullFileName[1024];
@@ -101,7 +102,7 @@ bool RunFileDialog(HWND owner, bool save) {
 
 void ShowWriteFailure() {
     std::string text = "マップ書き込み失敗: ";
-    text += FileName;
+    text += NameToUtf8(FileName);
     MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
 }
 
@@ -116,7 +117,7 @@ void FileNameInit() {
     } else {
         std::memcpy(CurrentPath, cwd.c_str(), cwd.size() + 1);
         const std::string text =
-            NameCurrentPath ? std::string("取得\n作業フォルダ: ") + CurrentPath : "取得";
+            NameCurrentPath ? "取得\n作業フォルダ: " + NameToUtf8(CurrentPath) : "取得";
         MessageBoxA(nullptr, text.c_str(), "SUCCESS", MB_OK);
     }
     std::strcpy(FileName, "vol.txt");
@@ -159,10 +160,16 @@ bool DataSave() {
     return true;
 }
 
+bool MapFileReadable() {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(FileName, ec);
+    return !std::filesystem::exists(st) || std::filesystem::is_regular_file(st);
+}
+
 void DataLoad() {
     NextData = HeadData;
     XNextData = XHeadData;
-    std::FILE *fp = std::fopen(FileName, "r");
+    std::FILE *fp = MapFileReadable() ? std::fopen(FileName, "r") : nullptr;
     if (fp == nullptr) {
         MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR);
         return;
@@ -188,7 +195,7 @@ void DataLoad() {
             truncated = true;
             break;
         }
-        MessageBoxA(nullptr, name, "SUCCESS", MB_OK);
+        MessageBoxA(nullptr, NameToUtf8(name).c_str(), "SUCCESS", MB_OK);
         auto *x = new (std::nothrow) XData{XHeadData, XHeadData->Next, number, {}};
         if (x == nullptr) continue;
         std::strcpy(x->Name, name);

@@ -20,4 +20,10 @@ bool GetFileName(HWND owner);
 bool SaveFileName(HWND owner);
 // False, after its box, when the file could not be written whole.
 bool DataSave();
+// Shows the names it reads decoded for the eye (UTF-8, or code page 932 when they are not
+// UTF-8); the lists get the bytes as the file holds them.
 void DataLoad();
+// False when FileName names something that is there but is no regular file (a folder, a
+// device such as /dev/zero, a FIFO): reading it could block or never end. DataLoad refuses
+// it with its read-failure box; the map load asks first, so that the map in memory stays.
+bool MapFileReadable();

@@ -1,8 +1,10 @@
 #include "map/map_list.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/dialogs.h"
 #include "platform/render_state.h"
@@ -24,6 +26,10 @@ constexpr int TailCoord = -999;
 // One above the highest slot a map can name, so no entry number ever matches it.
 constexpr int XTailNumber = 101;
 
+// A cell whose X reads as this ends the map file's cell section: one stored there would cut
+// off every cell written after it.
+constexpr int FileTerminatorX = -999;
+
 constexpr int GridMin = 0;
 constexpr int GridMax = 199;
 
@@ -36,12 +42,16 @@ Data *CellAfterCursor(int x, int y, int z) {
     return d;
 }
 
-int Rescale(int c, int w) {
+// The coordinate c rescaled from LineW to w; false when the result leaves the int range.
+bool Rescale(int c, int w, int *out) {
     // 64-bit so that large coordinates or widths read from a map file cannot overflow.
     const std::int64_t p = static_cast<std::int64_t>(LineW) * c;
     const std::int64_t q = p / w;
     const std::int64_t r = p % w;
-    return static_cast<int>(r >= w / 2 ? q + 1 : q);
+    const std::int64_t v = r >= w / 2 ? q + 1 : q;
+    if (v < INT_MIN || v > INT_MAX) return false;
+    *out = static_cast<int>(v);
+    return true;
 }
 
 } // namespace
@@ -109,6 +119,8 @@ int DataChange(int x, int y, int z, int no) {
 }
 
 void DataSort(int x, int y, int z, int flag, int no) {
+    // The search has shown its range box for it; storing the cell would cut the file.
+    if (x == FileTerminatorX) return;
     // Unsigned arithmetic wraps as the 32-bit machine code did, where a signed overflow from
     // typed-in values would be undefined.
     const int code = static_cast<int>(static_cast<std::uint32_t>(flag) * 100u +
@@ -142,14 +154,30 @@ void DataLine(int li) {
     // nothing to divide by, so such widths keep the grid coordinates, as a No does. From an
     // old width below 1 the world positions are all the origin (or mirrored): rescaling them
     // would fold the map onto one cell, so the coordinates stay then too.
+    //
+    // A cell whose new coordinates would leave the int range (or put X on the file's
+    // terminator) keeps all its old ones: wrapped around, it would jump to the far side of
+    // the map, and clamped, several cells would pile onto one coordinate for good.
+    int kept = 0;
     if (answer == IDYES && li >= 2 && LineW >= 1) {
         for (NextData = HeadData->Next; NextData != TailData; NextData = NextData->Next) {
-            NextData->X = Rescale(NextData->X, li);
-            NextData->Y = Rescale(NextData->Y, li);
-            NextData->Z = Rescale(NextData->Z, li);
+            int x, y, z;
+            if (Rescale(NextData->X, li, &x) && Rescale(NextData->Y, li, &y) &&
+                Rescale(NextData->Z, li, &z) && x != FileTerminatorX) {
+                NextData->X = x;
+                NextData->Y = y;
+                NextData->Z = z;
+            } else {
+                kept++;
+            }
         }
     }
     LineW = li;
+    if (kept > 0) {
+        const std::string text =
+            "範囲外になる " + std::to_string(kept) + " 個のデータは変更しませんでした。";
+        MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    }
 }
 
 bool XFileData(int *i, char *str) {

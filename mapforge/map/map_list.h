@@ -44,8 +44,11 @@ void DataAllFree();
 
 void DataSerch(int x, int y, int z);
 int DataChange(int x, int y, int z, int no);
+// Stores nothing at X = -999, the map file's terminator (the search has shown the range box).
 void DataSort(int x, int y, int z, int flag, int no);
 void DataDelete(int x, int y, int z);
+// A cell that cannot be rescaled (a result beyond the int range, or X = -999) keeps its old
+// coordinates; a box says how many did.
 void DataLine(int li);
 
 bool XFileData(int *i, char *str);

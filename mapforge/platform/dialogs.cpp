@@ -3,11 +3,16 @@
 #include "platform/dialogs.h"
 
 #include <cstdio>
+#include <string>
+
+#include "platform/name_text.h"
 
 namespace {
 
 int StderrMessageBox(HWND, const char *text, const char *caption, unsigned style) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // Texts carry names from files; their control characters must not reach a terminal.
+    const std::string line = std::string(caption ? caption : "") + ": " + (text ? text : "");
+    std::fprintf(stderr, "%s\n", EscapeControls(line).c_str());
     // Nobody is there to answer, so the box takes its first button, as Enter would.
     const unsigned buttons = style & 0xF;
     return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;

@@ -62,6 +62,7 @@ struct DialogBackend {
 // back to the standard-error default.
 void SetDialogBackend(const DialogBackend *backend);
 
-// The standard-error backend: a box is printed as "caption: text" and answered with its
-// first button (IDOK, or IDYES for a yes/no or yes/no/cancel box); file dialogs are cancelled.
+// The standard-error backend: a box is printed as "caption: text" (control characters as
+// \xNN) and answered with its first button (IDOK, or IDYES for a yes/no or yes/no/cancel
+// box); file dialogs are cancelled.
 extern const DialogBackend StderrDialogBackend;

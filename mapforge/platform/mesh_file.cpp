@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/file_bytes.h"
 #include "platform/xfile_guard.h"
+#include "platform/xfile_mszip.h"
+
+static bool MeshFromFile(const std::vector<unsigned char> &bytes, MeshFile *mesh);
 
 static D3DCOLORVALUE MaterialColour(const aiMaterial *mat, const char *key, unsigned type,
                                     unsigned index, D3DCOLORVALUE fallback) {
@@ -33,12 +35,26 @@ void MeshFileFree(MeshFile *mesh) {
 bool MeshFileRead(const char *path, MeshFile *mesh) {
     *mesh = MeshFile{};
     std::vector<unsigned char> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ReadFileBytes(path, &bytes)) return false;
+    // The importer drops a UTF-8 byte order mark itself; dropped here, the guard reads the
+    // same bytes the importer does.
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        bytes.erase(bytes.begin(), bytes.begin() + 3);
+    // Compressed files go to the importer inflated, so that it reads exactly what the guard
+    // has checked and never sizes a buffer from the compressed stream.
+    if (!XFileUnpack(&bytes) || !XFileCountsFit(bytes.data(), bytes.size())) return false;
+    try {
+        return MeshFromFile(bytes, mesh);
+    } catch (...) {
+        // The importer reports bad files by its result; what it throws beyond that (out of
+        // memory, a reader's own exception) fails this mesh and nothing else.
+        MeshFileFree(mesh);
+        return false;
     }
-    if (!XFileCountsFit(bytes.data(), bytes.size())) return false;
+}
+
+static bool MeshFromFile(const std::vector<unsigned char> &bytes, MeshFile *mesh) {
+    if (bytes.empty()) return false;
     Assimp::Importer importer;
     // ConvertToLeftHanded undoes the importer's own flip to right-handed space, so positions,
     // normals, texture coordinates and face order come back as the file holds them.
@@ -72,7 +88,7 @@ bool MeshFileRead(const char *path, MeshFile *mesh) {
 
     // Vertices in the importer's mesh order; indices grouped by material so that each subset
     // is one contiguous run.
-    std::uint32_t *base = new std::uint32_t[scene->mNumMeshes];
+    std::vector<std::uint32_t> base(scene->mNumMeshes);
     for (unsigned m = 0; m < scene->mNumMeshes; m++) {
         const aiMesh *am = scene->mMeshes[m];
         base[m] = mesh->NumVertices;
@@ -126,6 +142,5 @@ bool MeshFileRead(const char *path, MeshFile *mesh) {
         if (am->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS && tex.length > 0)
             out.pTextureFilename = strdup(tex.C_Str());
     }
-    delete[] base;
     return true;
 }

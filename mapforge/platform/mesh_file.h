@@ -32,6 +32,7 @@ struct MeshFile {
 };
 
 // Fills mesh (which must be empty) from the file at path, used exactly as given. False when
-// the file cannot be read or holds no geometry; mesh is then left empty.
+// the file cannot be read (to its end, without an error), the guard refuses it
+// (xfile_guard.h) or it holds no geometry; mesh is then left empty. Nothing is thrown.
 bool MeshFileRead(const char *path, MeshFile *mesh);
 void MeshFileFree(MeshFile *mesh);

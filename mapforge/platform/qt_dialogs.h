@@ -2,7 +2,9 @@
 // the desktop's, so it looks and behaves the same everywhere). It needs a QApplication;
 // install it with SetDialogBackend(QtDialogBackend()). Like the Win32 dialogs, a file dialog
 // that returns a file makes that file's folder the current directory unless the flags hold
-// OFN_NOCHANGEDIR.
+// OFN_NOCHANGEDIR, and a Yes/No box does not answer Escape. The open dialog also lists, below
+// Qt's own list, the files whose names are not UTF-8 (Qt leaves them out) and returns the
+// chosen one's name as its bytes.
 #pragma once
 
 #include <string>

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -193,6 +195,9 @@ TEST_F(DialogTest, ComboBoxListsThePlainFilesOfTheStartFolderAndAddCopiesTheFile
     WriteFile(dir_ / "b.dat", "x");
     WriteFile(dir_ / "a.txt", "XFileName ChipData -999-999-999-01");
     WriteFile(dir_ / ".hidden", "x");
+    // A map named on a Japanese Windows: "地図.txt" in code page 932 bytes, which Qt's own
+    // folder listing leaves out.
+    WriteFile(dir_ / "\x92\x6e\x90\x7d.txt", "XFileName ChipData -999-999-999-01");
     std::filesystem::create_directory(dir_ / "data");
     Open();
     auto *list = dialog_->findChild<QListWidget *>("IDC_1005_list");
@@ -202,9 +207,12 @@ TEST_F(DialogTest, ComboBoxListsThePlainFilesOfTheStartFolderAndAddCopiesTheFile
     std::vector<std::string> names;
     for (int i = 0; i < list->count(); ++i)
         names.push_back(list->item(i)->text().toStdString());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dat"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.dat", "地図.txt"}));
     EXPECT_EQ(edit->text(), "");
 
+    std::strcpy(FileName, "\x92\x6e\x90\x7d.txt");
+    Click(IDC_ADD);
+    EXPECT_EQ(edit->text().toStdString(), "地図.txt");
     std::strcpy(FileName, "map7.txt");
     Click(IDC_ADD);
     EXPECT_EQ(edit->text(), "map7.txt");
@@ -572,6 +580,28 @@ TEST_F(DialogLoadTest, LoadingAFileThatCannotBeReadLeavesAnEmptyMap) {
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
         EXPECT_TRUE(Cells().empty());
         EXPECT_NE(Obj[0].lpMesh, nullptr);
+    }
+}
+
+// Something that is no regular file would block the load (a FIFO) or never end it
+// (/dev/zero): it is refused before the map in memory is freed.
+TEST_F(DialogLoadTest, LoadingSomethingThatIsNoRegularFileKeepsTheMap) {
+    mkfifo((dir_ / "map.fifo").c_str(), 0600);
+    std::filesystem::create_symlink("/dev/zero", dir_ / "zero.txt");
+    std::filesystem::create_directory(dir_ / "maps.txt");
+    SetCells({{1, 2, 3, 4}});
+    SetXEntries({{1, "box.x"}});
+    Open();
+    for (const char *name : {"map.fifo", "zero.txt", "maps.txt"}) {
+        SCOPED_TRACE(name);
+        dialogs_->boxes.clear();
+        dialogs_->ChooseFile((dir_ / name).string());
+        Click(IDC_LOAD);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"マップ読み込み失敗"});
+        EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
+        EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
+        EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded
+        EXPECT_TRUE(dialog_->isVisible());
     }
 }
 

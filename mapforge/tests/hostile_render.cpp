@@ -1,16 +1,29 @@
 // The real mapforge (--render) against hostile files on disk: X files that are missing,
-// empty, cut short, corrupt or not files at all, a texture that is not an image,
-// coordinates near the ends of the int range, and a map of a million cells. Each must end
-// normally with a picture, show only the boxes a load shows (the map, then each X-file
-// name), and still draw the cells that select a sound mesh.
+// empty, cut short, corrupt, unreadable, not files at all, named outside the mesh folder,
+// declaring counts no file of their size can hold (in every form: text, binary, compressed)
+// or references the importer would follow past its arrays;
+// sound files the editor once refused or could not find (large integers, DeclData, compressed
+// across blocks, sub-folders, code page 932 names); map files that are no regular files, hold
+// control characters or cut their cells short; a texture that is not an image, coordinates
+// near the ends of the int range, a map of a million cells, and a display that is not there.
+// Each must end normally with a picture, show only the boxes a load shows (the map, then each
+// X-file name), and still draw the cells that select a sound mesh.
 #include "view_process.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -20,7 +33,7 @@
 
 namespace {
 
-constexpr unsigned Red = 0xFF0000, Green = 0x00FF00;
+constexpr unsigned Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, White = 0xFFFFFF;
 
 std::string Fixture(const std::string &name) {
     std::ifstream f(std::string(VIEW_TEST_DATA_DIR) + "/" + name, std::ios::binary);
@@ -59,10 +72,84 @@ std::string Square(const char *rgb, const char *texture = nullptr) {
     return s;
 }
 
+// X-file binary tokens, little-endian.
+std::string Word(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string Dword(std::uint32_t v) { return Word(v & 0xFFFF) + Word(v >> 16); }
+std::string BinName(const std::string &n) { return Word(1) + Dword(static_cast<std::uint32_t>(n.size())) + n; }
+std::string BinInts(const std::vector<std::uint32_t> &v) {
+    std::string s = Word(6) + Dword(static_cast<std::uint32_t>(v.size()));
+    for (std::uint32_t x : v) s += Dword(x);
+    return s;
+}
+std::string BinFloats(const std::vector<float> &v) {
+    std::string s = Word(7) + Dword(static_cast<std::uint32_t>(v.size()));
+    for (float f : v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        s += Dword(bits);
+    }
+    return s;
+}
+const std::string BinOpen = Word(0x0a), BinClose = Word(0x0b);
+
+// The compressed form of an X file: the 16-byte header with "tzip" or "bzip", the total
+// size, then 32 KB blocks, each a raw deflate stream whose history is the text before it.
+std::string Mszip(const std::string &header, const std::string &body) {
+    std::string out = header + Dword(static_cast<std::uint32_t>(body.size() + 16));
+    for (std::size_t at = 0; at < body.size(); at += 32768) {
+        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
+        z_stream zs{};
+        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        const std::size_t history = std::min<std::size_t>(at, 32768);
+        if (history)
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
+                                 static_cast<uInt>(history));
+        std::string packed(deflateBound(&zs, n), '\0');
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
+        zs.avail_in = static_cast<uInt>(n);
+        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
+        zs.avail_out = static_cast<uInt>(packed.size());
+        deflate(&zs, Z_FINISH);
+        packed.resize(packed.size() - zs.avail_out);
+        deflateEnd(&zs);
+        out += Word(static_cast<unsigned>(n)) + Word(static_cast<unsigned>(packed.size() + 2)) + "CK" + packed;
+    }
+    return out;
+}
+
+// A 4 x 4 picture of one colour, as a PNG.
+std::string Png(unsigned rgb) {
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(rgb);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// Code page 932 bytes of "赤" (red) and "地図" (map), names a Japanese Windows writes.
+const std::string AkaCp932 = "\x90\xd4", ChizuCp932 = "\x92\x6e\x90\x7d";
+const std::string AkaUtf8 = "赤", ChizuUtf8 = "地図";
+
+const char HugeText[] = "Mesh m {\n 2000000000;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;;\n"
+                        " 2000000000;\n 3;0,1,2;;\n}\n";
+// The binary form: a mesh that declares two billion vertices and ends after the first.
+std::string HugeBinary() {
+    return BinName("Mesh") + BinName("m") + BinOpen + BinInts({2000000000}) + BinFloats({0, 0, 0});
+}
+
+std::string Peak(const ProcessResult &r) { return std::to_string(r.PeakRssKb / 1024) + " MB"; }
+
 struct BadMesh {
     const char *name;
     // Writes data/xfile/bad.x (or leaves it out, or puts something else there).
     void (*make)(const ScratchDir &dir);
+    // The name the map gives it (bad.x when null).
+    std::string (*map_name)(const ScratchDir &dir) = nullptr;
+    // Whether the row declares what would make the importer allocate gigabytes: the load
+    // must then stay close to a load without the mesh in time and memory.
+    bool huge = false;
 };
 
 void Missing(const ScratchDir &) {}
@@ -108,6 +195,71 @@ void NegativeIndices(const ScratchDir &d) {
 void ADirectory(const ScratchDir &d) {
     std::filesystem::create_directories(d / "data/xfile/bad.x");
 }
+void HugeCountsTzip(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", Mszip("xof 0302tzip0032", HugeText));
+}
+void HugeCountsBinary(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", "xof 0302bin 0032" + HugeBinary());
+}
+void HugeCountsBzip(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", Mszip("xof 0302bzip0032", HugeBinary()));
+}
+// Three vertices, then one face declaring two billion indices and no more data: the importer
+// reads zeros past the end, one per index.
+void HugeFaceBinary(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", "xof 0302bin 0032" + BinName("Mesh") + BinName("m") + BinOpen +
+                                    BinInts({3}) + BinFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}) +
+                                    BinInts({1, 2000000000}));
+}
+void HugeSkinWeights(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.insert(s.rfind('}'), " SkinWeights {\n  \"bone\";\n  2000000000;\n  0;\n }\n");
+    d.Write("data/xfile/bad.x", s);
+}
+void HugeDeclData(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.insert(s.rfind('}'), " DeclData {\n  2000000000;\n  2;0;3;0;;\n  0;;\n }\n");
+    d.Write("data/xfile/bad.x", s);
+}
+// A read that fails part-way: the kernel refuses reads of a process's memory at address 0.
+void UnreadableMesh(const ScratchDir &d) {
+    std::filesystem::create_directories(d / "data/xfile");
+    std::filesystem::create_symlink("/proc/self/mem", d / "data/xfile/bad.x");
+}
+// References the importer follows without checking them, past the end of its arrays.
+void FaceIndexAtTheVertexCount(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.replace(s.find("3;0,2,3;;"), 9, "3;0,2,4;;");
+    d.Write("data/xfile/bad.x", s);
+}
+void NormalIndexBeyondTheNormals(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.replace(s.find("3;0,0,0;,"), 9, "3;0,900000000,0;,");
+    d.Write("data/xfile/bad.x", s);
+}
+void FaceMaterialsWithoutMaterials(const ScratchDir &d) {
+    d.Write("data/xfile/bad.x", "xof 0302txt 0064\nMesh m {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n"
+                                " 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n MeshMaterialList {\n  1;\n  1;\n"
+                                "  0;;\n }\n}\n");
+}
+void SkinWeightOnAMissingVertex(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.insert(s.rfind('}'), " SkinWeights {\n  \"bone\";\n  1;\n  800000000;\n  1.0;\n"
+                           "  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n");
+    d.Write("data/xfile/bad.x", s);
+}
+// Frames nested deeper than the importer's recursion can follow on the stack.
+void FramesTooDeep(const ScratchDir &d) {
+    std::string s = "xof 0302txt 0064\n";
+    for (int k = 0; k < 100000; k++) s += "Frame f {\n";
+    s += Square("1.0;0.0;0.0").substr(17);
+    for (int k = 0; k < 100000; k++) s += "}\n";
+    d.Write("data/xfile/bad.x", s);
+}
+// A sound mesh outside the mesh folder, which a map must not reach.
+void Outside(const ScratchDir &d) { d.Write("secret.x", Square("0.0;1.0;0.0")); }
+std::string ClimbingName(const ScratchDir &) { return "..\\..\\secret.x"; }
+std::string AbsoluteName(const ScratchDir &d) { return d / "secret.x"; }
 
 const BadMesh BadMeshes[] = {
     {"Missing", Missing},
@@ -121,19 +273,54 @@ const BadMesh BadMeshes[] = {
     {"HugeCounts", HugeCounts},
     {"NegativeIndices", NegativeIndices},
     {"ADirectory", ADirectory},
+    {"HugeCountsTzip", HugeCountsTzip, nullptr, true},
+    {"HugeCountsBinary", HugeCountsBinary, nullptr, true},
+    {"HugeCountsBzip", HugeCountsBzip, nullptr, true},
+    {"HugeFaceBinary", HugeFaceBinary, nullptr, true},
+    {"HugeSkinWeights", HugeSkinWeights, nullptr, true},
+    {"HugeDeclData", HugeDeclData},
+    {"UnreadableMesh", UnreadableMesh},
+    {"FaceIndexAtTheVertexCount", FaceIndexAtTheVertexCount},
+    {"NormalIndexBeyondTheNormals", NormalIndexBeyondTheNormals},
+    {"FaceMaterialsWithoutMaterials", FaceMaterialsWithoutMaterials},
+    {"SkinWeightOnAMissingVertex", SkinWeightOnAMissingVertex},
+    {"FramesTooDeep", FramesTooDeep},
+    {"ClimbsOutOfTheMeshFolder", Outside, ClimbingName},
+    {"AbsoluteName", Outside, AbsoluteName},
 };
+
+void PrintTo(const BadMesh &m, std::ostream *os) { *os << m.name; }
+
+// The same load without the bad mesh, for the time and memory a load takes on this machine
+// in this build.
+ProcessResult LoadWithoutTheBadMesh() {
+    ScratchDir dir;
+    dir.Write("data/xfile/red.x", Square("1.0;0.0;0.0"));
+    dir.Write("map.txt", "XFileName 1 none.x 2 red.x ChipData 000 000 000 001 -03 000 000 002 "
+                         "-999-999-999-01");
+    return RunMapforge(dir.Path, {"--render", dir / "out.png", "--map", "map.txt"}, 120000);
+}
 
 class HostileMesh : public ::testing::TestWithParam<BadMesh> {};
 
 TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
     ScratchDir dir;
     GetParam().make(dir);
+    const std::string name = GetParam().map_name ? GetParam().map_name(dir) : "bad.x";
     dir.Write("data/xfile/red.x", Square("1.0;0.0;0.0"));
     // The bad mesh in slot 1 at the centre, a sound one in slot 2 three steps to the left.
-    dir.Write("map.txt", "XFileName 1 bad.x 2 red.x ChipData 000 000 000 001 -03 000 000 002 "
-                         "-999-999-999-01");
+    dir.Write("map.txt", "XFileName 1 " + name + " 2 red.x ChipData 000 000 000 001 -03 000 000 "
+                         "002 -999-999-999-01");
     ProcessResult r = RunMapforge(dir.Path, {"--render", dir / "out.png", "--map", "map.txt"}, 120000);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    if (GetParam().huge) {
+        // Refusing takes well under a second and a few megabytes; the bounds leave room for a
+        // busy machine and sanitizer builds, where the importer's gigabytes would not fit.
+        const ProcessResult base = LoadWithoutTheBadMesh();
+        ASSERT_EQ(base.ExitCode, 0) << base.Err;
+        EXPECT_LT(r.PeakRssKb, base.PeakRssKb + 64 * 1024) << Peak(r) << " against " << Peak(base);
+        EXPECT_LT(r.ElapsedMs, 2 * base.ElapsedMs + 10000) << r.ElapsedMs << " ms against " << base.ElapsedMs;
+    }
     QImage img(QString::fromStdString(dir / "out.png"));
     ASSERT_FALSE(img.isNull());
     img = img.convertToFormat(QImage::Format_RGB32);
@@ -141,13 +328,264 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
     EXPECT_EQ(ColourAt(img, ProjectStart(0, 0, 0)), background) << "the bad mesh drew something";
     EXPECT_TRUE(Near(ColourAt(img, ProjectStart(-60, 0, 0)), Red)) << "the sound mesh is missing";
     // Nothing is reported for a mesh that does not load: the load's boxes only.
-    const std::vector<std::string> want = {"SUCCESS: 取得", "SUCCESS: MapData", "SUCCESS: bad.x",
+    const std::vector<std::string> want = {"SUCCESS: 取得", "SUCCESS: MapData", "SUCCESS: " + name,
                                            "SUCCESS: red.x"};
     EXPECT_EQ(Boxes(r.Err), want) << r.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileMesh, ::testing::ValuesIn(BadMeshes),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Sound files, and names that stay inside their folders: each must draw. The editor runs in
+// dir/w, so that a name can point outside its working folder at a file that is there.
+struct SoundFile {
+    const char *name;
+    // Writes the mesh (and what it needs) under dir/w and returns the name the map gives it.
+    std::string (*make)(const ScratchDir &dir);
+    unsigned want;      // the colour of the cell at the centre
+    std::string shown;  // the mesh's name in its box
+};
+
+// A square with a fifth vertex that no face uses, at integer coordinates (2000, not 2000.0)
+// larger than the file.
+std::string IntegerCoordinates(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.replace(s.find(" 4;\n"), 4, " 5;\n");
+    s.replace(s.find(" 6.0;-5.0;0.0;;"), 15, " 6.0;-5.0;0.0;,\n 2000;2000;2000;;");
+    s.replace(s.find("MeshTextureCoords {\n  4;"), 25, "MeshTextureCoords {\n  5;");
+    s.replace(s.find("1.0;1.0;;\n }"), 12, "1.0;1.0;,\n  0.0;0.0;;\n }");
+    d.Write("w/data/xfile/m.x", s);
+    return "m.x";
+}
+// DeclData whose data are float bits (1.0f is 1065353216), far larger than the file.
+std::string DeclDataFloatBits(const ScratchDir &d) {
+    std::string s = Square("1.0;0.0;0.0");
+    s.insert(s.rfind('}'), " DeclData {\n  1;\n  2;0;3;0;;\n  12;\n  1065353216,0,0,1065353216,0,0,"
+                           "1065353216,0,0,1065353216,0,0;\n }\n");
+    d.Write("w/data/xfile/m.x", s);
+    return "m.x";
+}
+// More than 64 KB of text compressed into three blocks, each after the first referring back
+// into the text before it.
+std::string CompressedAcrossBlocks(const ScratchDir &d) {
+    std::string body;
+    for (int k = 0; body.size() < 70000; k++)
+        body += "// a comment line that repeats, so that deflate refers back to it " +
+                std::to_string(k % 7) + "\n";
+    body += Square("1.0;0.0;0.0").substr(17);
+    d.Write("w/data/xfile/m.x", Mszip("xof 0302tzip0032", body));
+    return "m.x";
+}
+std::string SubFolderBackslash(const ScratchDir &d) {
+    d.Write("w/data/xfile/sub/m.x", Square("1.0;0.0;0.0"));
+    return "sub\\m.x";
+}
+std::string SubFolderSlash(const ScratchDir &d) {
+    d.Write("w/data/xfile/sub/m.x", Square("1.0;0.0;0.0"));
+    return "sub/m.x";
+}
+std::string DownAndBackUp(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;0.0;0.0"));
+    std::filesystem::create_directories(d / "w/data/xfile/sub");
+    return "sub\\..\\m.x";
+}
+// A mesh named in code page 932 bytes, the file on disk under those bytes.
+std::string Cp932MeshName(const ScratchDir &d) {
+    d.Write("w/data/xfile/" + AkaCp932 + ".x", Square("1.0;0.0;0.0"));
+    return AkaCp932 + ".x";
+}
+// A white square whose texture is named in code page 932 bytes inside the X file.
+std::string Cp932TextureBytes(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", ("tex\\" + AkaCp932 + ".png").c_str()));
+    d.Write("w/tex/" + AkaCp932 + ".png", Png(Blue));
+    return "m.x";
+}
+std::string Cp932TextureUtf8(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", ("tex\\" + AkaCp932 + ".png").c_str()));
+    d.Write("w/tex/" + AkaUtf8 + ".png", Png(Blue));
+    return "m.x";
+}
+std::string Cp932TextureOtherCase(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", ("tex\\" + AkaCp932 + ".PNG").c_str()));
+    d.Write("w/tex/" + AkaUtf8 + ".png", Png(Blue));
+    return "m.x";
+}
+// A second byte of a code page 932 character can be '\' (0x5C): "ソ" is 83 5C. It is no
+// folder separator.
+std::string Cp932TextureWithBackslashByte(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", "\x83\x5c.png"));
+    d.Write("w/\x83\x5c.png", Png(Blue));
+    return "m.x";
+}
+std::string TextureInsideTheWorkingFolder(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", "data\\xfile\\..\\blue.png"));
+    d.Write("w/data/blue.png", Png(Blue));
+    return "m.x";
+}
+// Textures outside the working folder are refused: the square stays white.
+std::string TextureClimbingOut(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", "..\\blue.png"));
+    d.Write("blue.png", Png(Blue));
+    return "m.x";
+}
+std::string TextureAbsolute(const ScratchDir &d) {
+    d.Write("w/data/xfile/m.x", Square("1.0;1.0;1.0", (d / "blue.png").c_str()));
+    d.Write("blue.png", Png(Blue));
+    return "m.x";
+}
+
+const SoundFile SoundFiles[] = {
+    {"IntegerCoordinates", IntegerCoordinates, Red, "m.x"},
+    {"DeclDataFloatBits", DeclDataFloatBits, Red, "m.x"},
+    {"CompressedAcrossBlocks", CompressedAcrossBlocks, Red, "m.x"},
+    {"SubFolderBackslash", SubFolderBackslash, Red, "sub\\m.x"},
+    {"SubFolderSlash", SubFolderSlash, Red, "sub/m.x"},
+    {"DownAndBackUp", DownAndBackUp, Red, "sub\\..\\m.x"},
+    {"Cp932MeshName", Cp932MeshName, Red, AkaUtf8 + ".x"},
+    {"Cp932TextureBytes", Cp932TextureBytes, Blue, "m.x"},
+    {"Cp932TextureUtf8", Cp932TextureUtf8, Blue, "m.x"},
+    {"Cp932TextureOtherCase", Cp932TextureOtherCase, Blue, "m.x"},
+    {"Cp932TextureWithBackslashByte", Cp932TextureWithBackslashByte, Blue, "m.x"},
+    {"TextureInsideTheWorkingFolder", TextureInsideTheWorkingFolder, Blue, "m.x"},
+    {"TextureClimbingOut", TextureClimbingOut, White, "m.x"},
+    {"TextureAbsolute", TextureAbsolute, White, "m.x"},
+};
+
+void PrintTo(const SoundFile &f, std::ostream *os) { *os << f.name; }
+
+class HostileSound : public ::testing::TestWithParam<SoundFile> {};
+
+TEST_P(HostileSound, Draws) {
+    ScratchDir dir;
+    const std::string name = GetParam().make(dir);
+    dir.Write("w/map.txt", "XFileName 1 " + name + " ChipData 000 000 000 001 -999-999-999-01");
+    ProcessResult r =
+        RunMapforge(dir / "w", {"--render", dir / "out.png", "--map", "map.txt"}, 120000);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    QImage img = QImage(QString::fromStdString(dir / "out.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(img.isNull());
+    const unsigned got = ColourAt(img, ProjectStart(0, 0, 0));
+    EXPECT_TRUE(Near(got, GetParam().want)) << Hex(got) << " instead of " << Hex(GetParam().want);
+    const std::vector<std::string> want = {"SUCCESS: 取得", "SUCCESS: MapData",
+                                           "SUCCESS: " + GetParam().shown};
+    EXPECT_EQ(Boxes(r.Err), want) << r.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSound, ::testing::ValuesIn(SoundFiles),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Map files given with --map that are no regular files, or hold hostile names and cells.
+struct BadMap {
+    const char *name;
+    // Writes what the row needs under dir and returns the --map argument.
+    std::string (*make)(const ScratchDir &dir);
+    std::vector<std::string> boxes;  // after "SUCCESS: 取得"
+    bool centre_drawn;               // the red cell at the origin
+};
+
+const std::string NormalMap =
+    "XFileName 1 red.x ChipData 000 000 000 001 -999-999-999-01";
+
+std::string DevZero(const ScratchDir &) { return "/dev/zero"; }
+std::string Fifo(const ScratchDir &d) {
+    mkfifo((d / "map.fifo").c_str(), 0600);
+    return "map.fifo";
+}
+std::string Folder(const ScratchDir &d) {
+    std::filesystem::create_directories(d / "maps.txt");
+    return "maps.txt";
+}
+// A name of 300 bytes: the reader keeps the first 255.
+std::string LongToken(const ScratchDir &d) {
+    d.Write("map.txt", "XFileName 1 " + std::string(300, 'n') + " ChipData 000 000 000 001");
+    return "map.txt";
+}
+// Escape sequences that would set the terminal's title and clear the screen.
+std::string ControlCharacters(const ScratchDir &d) {
+    d.Write("map.txt", "XFileName 1 \x1b]0;pwned\x07\x1b[2J\xc2\x9b" "6nred.x 2 red.x ChipData "
+                       "000 000 000 002");
+    return "map.txt";
+}
+// A cell at X = -999 ends the cells: the one after it is not read.
+std::string TerminatorCell(const ScratchDir &d) {
+    d.Write("map.txt", "XFileName 1 red.x ChipData 000 000 000 001 -999 000 000 001 "
+                       "-03 000 000 001 -999-999-999-01");
+    return "map.txt";
+}
+std::string Cp932MapName(const ScratchDir &d) {
+    d.Write(ChizuCp932 + ".txt", NormalMap);
+    return ChizuCp932 + ".txt";
+}
+
+const BadMap BadMaps[] = {
+    {"DevZero", DevZero, {"ERROR: マップ読み込み失敗"}, false},
+    {"Fifo", Fifo, {"ERROR: マップ読み込み失敗"}, false},
+    {"Folder", Folder, {"ERROR: マップ読み込み失敗"}, false},
+    {"LongToken", LongToken, {"SUCCESS: MapData", "SUCCESS: " + std::string(255, 'n')}, false},
+    {"ControlCharacters",
+     ControlCharacters,
+     {"SUCCESS: MapData", "SUCCESS: \\x1b]0;pwned\\x07\\x1b[2J\\xc2\\x9b6nred.x",
+      "SUCCESS: red.x"},
+     true},
+    {"TerminatorCell", TerminatorCell, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},
+    {"Cp932MapName", Cp932MapName, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},
+};
+
+void PrintTo(const BadMap &m, std::ostream *os) { *os << m.name; }
+
+class HostileMap : public ::testing::TestWithParam<BadMap> {};
+
+TEST_P(HostileMap, EndsWithItsBoxesAndDrawsWhatItHolds) {
+    ScratchDir dir;
+    dir.Write("data/xfile/red.x", Square("1.0;0.0;0.0"));
+    const std::string map = GetParam().make(dir);
+    ProcessResult r = RunMapforge(dir.Path, {"--render", dir / "out.png", "--map", map}, 120000);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::vector<std::string> want = {"SUCCESS: 取得"};
+    want.insert(want.end(), GetParam().boxes.begin(), GetParam().boxes.end());
+    EXPECT_EQ(Boxes(r.Err), want) << r.Err;
+    EXPECT_EQ(r.Err.find('\x1b'), std::string::npos) << "a raw escape reached standard error";
+    QImage img = QImage(QString::fromStdString(dir / "out.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(img.isNull());
+    const unsigned background = ColourAt(img, {600, 440});
+    EXPECT_EQ(Near(ColourAt(img, ProjectStart(0, 0, 0)), Red), GetParam().centre_drawn);
+    // No row draws the cell three steps to the left (the terminator row holds it after -999).
+    EXPECT_EQ(ColourAt(img, ProjectStart(-60, 0, 0)), background);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileMap, ::testing::ValuesIn(BadMaps),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A display number that no X server serves here: neither its socket nor its lock file (nor
+// an abstract socket) exists.
+std::string UnservedDisplay() {
+    std::ifstream unix_sockets("/proc/net/unix");
+    const std::string sockets((std::istreambuf_iterator<char>(unix_sockets)),
+                              std::istreambuf_iterator<char>());
+    for (int n = 97; n < 1000; n++) {
+        const std::string x = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + x) &&
+            !std::filesystem::exists("/tmp/.X" + x + "-lock") &&
+            sockets.find("/tmp/.X11-unix/X" + x + "\n") == std::string::npos)
+            return ":" + x;
+    }
+    return ":999";
+}
+
+TEST(HostileEnvironment, ADisplayThatIsNotThereIsNamedAndExits1) {
+    const std::string display = UnservedDisplay();
+    for (bool render : {false, true}) {
+        SCOPED_TRACE(render ? "--render" : "window");
+        ScratchDir dir;
+        std::vector<std::string> args;
+        if (render) args = {"--render", dir / "out.png"};
+        ProcessResult r = RunMapforge(dir.Path, args, 60000, true,
+                                      {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb"});
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        EXPECT_NE(r.Err.find("cannot open display " + display), std::string::npos) << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.png"));
+    }
+}
 
 TEST(HostileFiles, TextureThatIsNotAnImageDrawsUntextured) {
     ScratchDir dir;

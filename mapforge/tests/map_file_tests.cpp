@@ -247,6 +247,7 @@ struct SaveFailureCase {
     const char *name;
     const char *file;
     const char *folder_in_the_way; // made before saving, or null
+    const char *shown = nullptr;   // the name as the box shows it, when not as written
 };
 void PrintTo(const SaveFailureCase &c, std::ostream *os) {
     *os << c.name;
@@ -262,7 +263,8 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK | MB_ICONERROR);
-    EXPECT_NE(dialogs_->boxes[0].text.find(GetParam().file), std::string::npos)
+    const char *shown = GetParam().shown ? GetParam().shown : GetParam().file;
+    EXPECT_NE(dialogs_->boxes[0].text.find(shown), std::string::npos)
         << dialogs_->boxes[0].text;
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
 }
@@ -271,7 +273,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure,
                          ::testing::Values(SaveFailureCase{"NoSuchFolder", "no_such_dir/vol.txt",
                                                            nullptr},
                                            SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt"},
-                                           SaveFailureCase{"DiskFull", "/dev/full", nullptr}),
+                                           SaveFailureCase{"DiskFull", "/dev/full", nullptr},
+                                           // "地図" in code page 932 bytes, shown decoded
+                                           SaveFailureCase{"Cp932Name", "\x92\x6e\x90\x7d/vol.txt",
+                                                           nullptr, "地図/vol.txt"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MapFile, FileNameInitRecordsTheWorkingFolder) {
@@ -283,6 +288,19 @@ TEST_F(MapFile, FileNameInitRecordsTheWorkingFolder) {
     EXPECT_EQ(dialogs_->boxes[0].text, "取得");
     EXPECT_EQ(dialogs_->boxes[0].caption, "SUCCESS");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK);
+}
+
+// A work folder the editor chose for the user is named in the box; a code page 932 name
+// ("地図") is shown decoded.
+TEST_F(MapFile, FileNameInitNamesAChosenFolderDecoded) {
+    fs::create_directory("\x92\x6e\x90\x7d");
+    fs::current_path("\x92\x6e\x90\x7d");
+    NameCurrentPath = true;
+    FileNameInit();
+    NameCurrentPath = false;
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].text,
+              "取得\n作業フォルダ: " + (fs::current_path().parent_path() / "地図").string());
 }
 
 TEST_F(MapFile, FileNameInitWithoutAWorkingFolder) {

@@ -3,14 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -111,6 +115,59 @@ TEST_F(QtBackend, MessageBoxShowsCaptionTextIconAndAnswers) {
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR), IDOK);
+}
+
+// Win32's Yes/No box has no answer for Escape; the LINE question must not take it as No.
+TEST_F(QtBackend, YesNoBoxIgnoresEscape) {
+    bool open_after_escape = false;
+    WhenShown<QMessageBox>([&](QMessageBox *box) {
+        QWidget *target = box->focusWidget() ? box->focusWidget() : box;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+        open_after_escape = box->isVisible() && QApplication::activeModalWidget() == box;
+        box->button(QMessageBox::Yes)->click();
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Line幅に合わせてデータを変更", "LineW変更",
+                          MB_YESNO | MB_ICONQUESTION),
+              IDYES);
+    EXPECT_TRUE(open_after_escape);
+}
+
+// Maps named on a Japanese Windows carry code page 932 bytes, which Qt's listing leaves out:
+// the open dialog lists them itself, decoded, under the selected filter, and yields the bytes.
+TEST_F(QtBackend, OpenDialogListsAndYieldsCodePage932Names) {
+    const std::string chizu = "\x92\x6e\x90\x7d"; // "地図"
+    fs::create_directory(dir_ / "maps");
+    for (const std::string &name : {chizu + ".txt", chizu + ".bmp", std::string("plain.txt")})
+        std::ofstream(dir_ / "maps" / name) << "XFileName ChipData";
+    const std::string start = (dir_ / "maps" / "old.txt").string();
+    char file[1024], title[256];
+    std::strcpy(file, start.c_str());
+    std::strcpy(title, "old.txt");
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
+    std::vector<std::string> listed;
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        auto *list = d->findChild<QListWidget *>("undecodedFiles");
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < list->count(); k++) listed.push_back(list->item(k)->text().toStdString());
+        if (list->count() == 0) {
+            d->reject();
+            return;
+        }
+        list->setCurrentRow(0);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+    });
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(listed, std::vector<std::string>{"地図.txt"}); // the *.txt filter is selected
+    EXPECT_EQ(std::string(file), (dir_ / "maps").string() + "/" + chizu + ".txt");
+    EXPECT_EQ(std::string(title), chizu + ".txt");
+    EXPECT_EQ(fs::canonical(fs::current_path()), fs::canonical(dir_ / "maps"));
 }
 
 TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,7 +44,7 @@ void ScratchDir::CopyFixture(const std::string &fixture, const std::string &name
 }
 
 int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
-                  bool unset_display) {
+                  bool unset_display, const std::vector<std::string> &env) {
     std::string errfile = dir + "/.stderr";
     pid_t pid = fork();
     if (pid == 0) {
@@ -60,6 +61,8 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("QT_QPA_PLATFORM");
         }
+        for (const std::string &setting : env)
+            putenv(const_cast<char *>(setting.c_str()));
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(MAPFORGE_BIN));
         for (const std::string &a : args)
@@ -73,22 +76,28 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
 
 ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
     std::string errfile = dir + "/.stderr";
-    ProcessResult r{-1, {}, {}};
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    ProcessResult r{-1, {}, {}, 0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::milliseconds(timeout_ms);
     int status = 0;
+    struct rusage usage {};
     for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
             r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
         }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    r.PeakRssKb = usage.ru_maxrss;
+    r.ElapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
     std::ifstream in(errfile);
     r.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::ifstream out(dir + "/.stdout");
@@ -97,8 +106,8 @@ ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
 }
 
 ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
-                          int timeout_ms, bool unset_display) {
-    return WaitMapforge(StartMapforge(dir, args, unset_display), dir, timeout_ms);
+                          int timeout_ms, bool unset_display, const std::vector<std::string> &env) {
+    return WaitMapforge(StartMapforge(dir, args, unset_display, env), dir, timeout_ms);
 }
 
 QImage Render(const ScratchDir &dir, const std::vector<std::string> &args) {

@@ -26,19 +26,23 @@ struct ProcessResult {
     int ExitCode;      // -1 when it did not end in time (it is killed then)
     std::string Err;   // standard error
     std::string Out;   // standard output
+    long PeakRssKb;    // the process's peak resident memory
+    long ElapsedMs;    // from start to end (or to the kill)
 };
 
 // Starts the mapforge binary in folder dir (standard output to dir/.stdout, standard error to
-// dir/.stderr); returns its pid.
+// dir/.stderr); returns its pid. env holds "NAME=value" settings for it on top of this
+// process's environment.
 int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
-                  bool unset_display = false);
+                  bool unset_display = false, const std::vector<std::string> &env = {});
 // Waits at most timeout_ms for it to end (killing it then) and collects the result.
 ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms);
 
 // Runs the mapforge binary in folder dir with the given arguments, at most timeout_ms.
 // unset_display runs it without DISPLAY.
 ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
-                          int timeout_ms = 60000, bool unset_display = false);
+                          int timeout_ms = 60000, bool unset_display = false,
+                          const std::vector<std::string> &env = {});
 
 // Renders in dir with the given extra arguments and loads the picture; fails the test when
 // mapforge does not exit 0.

@@ -19,11 +19,14 @@ std::string Escape(const std::string &s) {
     return out;
 }
 
-// Waits (at most 30 seconds) for a visible window of process pid titled title.
+// Waits (at most 30 seconds) for a visible window of process pid titled title. xdotool
+// gives up at the first X error, which a window of a test running beside this one raises
+// when it goes away in the middle of the search: the search is run again until the deadline.
 bool WaitForWindow(int pid, const std::string &title) {
-    std::string cmd = "timeout 30 xdotool search --sync --all --onlyvisible --pid " +
-                      std::to_string(pid) + " --name '^" + title + "$' >/dev/null";
-    return std::system(cmd.c_str()) == 0;
+    std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
+                       " --name '^" + title + "$' >/dev/null 2>&1";
+    std::string cmd = "for n in $(seq 60); do " + find + " && exit 0; sleep 0.5; done; exit 1";
+    return std::system(("timeout 40 bash -c '" + Escape(cmd) + "'").c_str()) == 0;
 }
 
 // Sends key straight to process pid's visible window titled title (no focus needed, as

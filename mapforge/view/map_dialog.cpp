@@ -9,20 +9,22 @@
 
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "map/map_file.h"
 #include "map/map_list.h"
 #include "platform/atoi_rule.h"
+#include "platform/folder_list.h"
+#include "platform/name_text.h"
 #include "ui_map_dialog.h"
 #include "view/history.h"
 #include "view/map_edit.h"
@@ -64,17 +66,23 @@ void SetDlgItemValue(HWND hWnd, int id, int value) {
 }
 
 void SetDlgItemTextA(HWND hWnd, int id, const char *text) {
-    if (QLineEdit *field = TextControl(hWnd, id)) field->setText(QFile::decodeName(text));
+    if (QLineEdit *field = TextControl(hWnd, id))
+        field->setText(QString::fromStdString(NameToUtf8(text)));
 }
 
 // The combo box's list gets the plain files of the folder, by name; folders, hidden files
 // and anything that is not a regular file stay out, as with a read-write directory listing.
+// The folder is read by bytes, so that maps named in code page 932 are listed too (shown
+// decoded); Qt's own listing leaves them out.
 void DlgDirListComboBoxA(HWND hWnd, const char *path, int id) {
     auto *list = DialogOf(hWnd)->findChild<QListWidget *>(QStringLiteral("IDC_%1_list").arg(id));
     if (!list) return;
     list->clear();
-    const QDir dir(QFile::decodeName(path));
-    list->addItems(dir.entryList(QDir::Files, QDir::Name));
+    QStringList names;
+    for (const std::string &name : PlainFilesOf(path))
+        if (name[0] != '.') names << QString::fromStdString(NameToUtf8(name));
+    names.sort();
+    list->addItems(names);
 }
 
 void DestroyWindow(HWND hWnd) {

@@ -14,6 +14,12 @@
 #include <system_error>
 
 void LoadMap() {
+    // A name that is no regular file is refused (DataLoad shows its box) before the map in
+    // memory is set aside.
+    if (!MapFileReadable()) {
+        DataLoad();
+        return;
+    }
     // The lists are set aside whole rather than freed: undoing the load brings them back.
     Data *head = HeadData, *tail = TailData;
     XData *xhead = XHeadData, *xtail = XTailData;

@@ -6,6 +6,8 @@
 
 // Loads the map FileName names: fresh lists, DataLoad (with its boxes), then the mesh slots
 // the map names. The map before it is kept for undo; the loaded one counts as saved.
+// A name that is there but is no regular file shows the read-failure box and
+// leaves the map and the slots as they are.
 void LoadMap();
 // Sets FileName to name and loads it as LoadMap does. False, with nothing changed, when name
 // does not fit FileName.

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/qt_dialogs.h"
 #include "platform/work_folder.h"
+#include "platform/x_display.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/device.h"
@@ -153,6 +154,11 @@ int WinMain(int argc, char **argv) {
                    "under xvfb-run\n",
                    stderr);
         return cl.Render ? 1 : 0;
+    }
+    std::string display;
+    if (!XDisplayOpens(&display)) {
+        std::fprintf(stderr, "mapforge: cannot open display %s\n", display.c_str());
+        return 1;
     }
 
     UseViewSurfaceFormat();

@@ -2,6 +2,7 @@
 
 #include "map/map_list.h"
 #include "platform/d3dx_load.h"
+#include "platform/file_lookup.h"
 #include "view/device.h"
 
 #include <cstdio>
@@ -30,8 +31,10 @@ void LoadMesh(XFILE *XFile, const char *FName) {
         XFile->Materials[i] = mats[i].MatD3D;
         // X files carry no ambient colour worth keeping; the editor lights ambient as diffuse.
         XFile->Materials[i].Ambient = XFile->Materials[i].Diffuse;
-        if (!D3DXCreateTextureFromFileA(lpD3DDevice, mats[i].pTextureFilename,
-                                        &XFile->lpTextures[i]))
+        // A texture is named relative to the working folder and must stay inside it.
+        const char *texture = mats[i].pTextureFilename;
+        if (!texture || !NameStaysInside(texture) ||
+            !D3DXCreateTextureFromFileA(lpD3DDevice, texture, &XFile->lpTextures[i]))
             XFile->lpTextures[i] = nullptr;
     }
     D3DXMaterialsRelease(mats, num);
@@ -64,8 +67,9 @@ void XFileLoadAll() {
     while (XFileData(&i, str)) {
         char path[256];
         int n = std::snprintf(path, sizeof path, "%s%s", XFilePrefix, str);
+        // A name that leaves the mesh folder fails as a missing file does: the slot empties.
         if (n >= 0 && n < static_cast<int>(sizeof path) && i >= 0 && i <= 3)
-            LoadMesh(&Obj[i], path);
+            LoadMesh(&Obj[i], NameStaysInside(str) ? path : "");
         if (i == 0)
             i = 1;
     }
