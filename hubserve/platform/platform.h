@@ -8,8 +8,9 @@
 
 // --- records the platform defines (their wire/file layout is asserted in server/packet.h) ---
 
-// The Win32 date-and-time record: eight unsigned 16-bit fields.
-struct SYSTEMTIME {
+// The Win32 date-and-time record (SYSTEMTIME's layout): eight unsigned 16-bit fields. Named
+// apart from <windows.h>'s SYSTEMTIME so the Win32 files can include both.
+struct SysTime {
   uint16_t wYear;
   uint16_t wMonth;
   uint16_t wDayOfWeek;
@@ -124,8 +125,8 @@ int EventWait(Event* e, int timeout_ms);
 void EventDelete(Event* e);
 
 // --- time ---
-void LocalTimeGet(SYSTEMTIME* st);   // local time, milliseconds included
-void SystemTimeGet(SYSTEMTIME* st);  // UTC
+void LocalTimeGet(SysTime* st);   // local time, milliseconds included
+void SystemTimeGet(SysTime* st);  // UTC
 void SleepMs(int ms);
 uint32_t TickMs();  // monotonic milliseconds
 

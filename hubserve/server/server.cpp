@@ -4,7 +4,7 @@
 NodeList AddrList;
 NodeList StateList;
 Lock* NodeLock = nullptr;
-SYSTEMTIME NowTime;
+SysTime NowTime;
 RelayPacket RecvPacket;
 SockAddr wadd;
 std::atomic<uint8_t> EndFlag{0};

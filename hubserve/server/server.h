@@ -15,7 +15,7 @@ constexpr int TIMEOUT_SECONDS = 30;
 extern NodeList AddrList;        // whole run: head = server's address, then one SockAddr per client
 extern NodeList StateList;       // whole run: head = ServerInfo, then one ClientRecord per client
 extern Lock* NodeLock;           // created first at start-up, deleted last at shutdown
-extern SYSTEMTIME NowTime;       // the server clock, refreshed every 100 ms by TimeOutProgram
+extern SysTime NowTime;       // the server clock, refreshed every 100 ms by TimeOutProgram
 extern RelayPacket RecvPacket;   // the last datagram taken in; log-in replies are made here
 extern SockAddr wadd;            // source of the datagram being handled, overwritten per receive
 extern std::atomic<uint8_t> EndFlag;  // 0 while running; set once by TimeOutProgram to stop

@@ -38,7 +38,7 @@ void EndKeyPoll() {
   if (StopSignalSeen()) EndFlag.store(1);
 }
 
-void TimeOutCycle(SYSTEMTIME* sst) {
+void TimeOutCycle(SysTime* sst) {
   EndKeyPoll();
   LockEnter(NodeLock);
   if (AddrList.count > 1 && NowTime.wSecond != sst->wSecond) {
@@ -50,7 +50,7 @@ void TimeOutCycle(SYSTEMTIME* sst) {
 
 void TimeOutProgram(void*) {
   std::printf("TimeOutProgramSetup\n");
-  SYSTEMTIME sst;
+  SysTime sst;
   LockEnter(NodeLock);
   LocalTimeGet(&NowTime);
   sst = NowTime;

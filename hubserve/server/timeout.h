@@ -13,7 +13,7 @@ uint16_t ElapsedSeconds(uint16_t now_second, uint16_t arrival_second);
 void TimeOutScan();
 // One cycle's work before its sleep: the stop poll, then a scan when the second of NowTime
 // has moved on since *sst (which it then updates) and at least one client is registered.
-void TimeOutCycle(SYSTEMTIME* sst);
+void TimeOutCycle(SysTime* sst);
 // Sets EndFlag when the End key was typed or a stop signal arrived.
 void EndKeyPoll();
 // The thread's entry; returns once EndFlag is set.

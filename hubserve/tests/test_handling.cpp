@@ -208,7 +208,7 @@ TEST_F(Unit, StatesKeepAClientAlive) {
 }
 
 TEST_F(Unit, CycleScansOnlyWhenTheSecondMovedAndSomeoneIsThere) {
-  SYSTEMTIME sst = NowTime;
+  SysTime sst = NowTime;
   NowTime.wSecond = 50;  // long after sst: a scan would run if anyone were registered
   TimeOutCycle(&sst);
   EXPECT_EQ(sst.wSecond, 5) << "no client: no scan";
