@@ -1,7 +1,7 @@
 // The server's platform layer: every system service that hubserve's own code needs, behind
-// one header. unix_*.cpp implement it on POSIX; a Winsock/Win32 set of files can sit beside
-// them without any change above this line. Nothing outside platform/ includes a system
-// header, so this file is also the complete list of what a port has to provide.
+// one header. unix_*.cpp implement it on POSIX, win_*.cpp on Winsock and Win32; the build
+// compiles one set. Nothing outside platform/ includes a system header, so this file is also
+// the complete list of what a port has to provide.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +57,11 @@ int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net);
 typedef intptr_t Socket;  // -1 is no socket
 constexpr Socket NO_SOCKET = -1;
 int SockLastError();  // the error number of the last failed socket call on this thread
+// A datagram socket with a receive buffer of UDP_RECV_BUFFER bytes asked for (the system may
+// cap it), so a burst that arrives while the receiver is busy waits instead of being dropped.
+// On Win32 it is also bound exclusively (SO_EXCLUSIVEADDRUSE), and the ICMP "port
+// unreachable" of a vanished peer does not fail the next receive (SIO_UDP_CONNRESET off).
+constexpr int UDP_RECV_BUFFER = 4 << 20;
 Socket UdpOpen();
 int SockBind(Socket s, const SockAddr* addr);  // 0 on success
 int SockBroadcastEnable(Socket s);             // 0 on success
@@ -134,13 +139,15 @@ uint32_t TickMs();  // monotonic milliseconds
 constexpr int KEY_NONE = -1;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END = 0x100;  // any of the terminal's End key sequences
-// When standard input is a terminal, switches it to raw, non-blocking reading (restored by
-// ConsoleClose and at process exit). Does nothing otherwise.
+// When standard input is a terminal (a console on Win32), switches it to raw, non-blocking
+// reading (restored by ConsoleClose and at process exit). Does nothing otherwise.
 void ConsoleOpen();
 void ConsoleClose();
 // The next key typed, without waiting: KEY_NONE, KEY_END, KEY_ESCAPE (Escape alone) or a byte.
 int ConsoleKeyRead();
-// Standard output flushed at every line end, so a pipe sees each line as it is written.
+// Standard output flushed at every line end, so a pipe sees each line as it is written (on
+// Win32, whose C runtime has no line buffering, not buffered at all; a console is also
+// switched to UTF-8 both ways until the process ends).
 void ConsoleLineBuffered();
 
 // --- text encodings (the chat travels in code page 932, the terminal speaks UTF-8) ---
@@ -151,6 +158,6 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
-// --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
+// --- stop signals (SIGINT, SIGTERM; on Win32 the console's Ctrl+C, Ctrl+Break and close) ---
 void StopSignalsCatch();
 int StopSignalSeen();  // 1 once a stop signal has arrived
