@@ -36,7 +36,7 @@ for arch in x86_64 i686; do
   fi
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$arch.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_MAPFORGE_VIEW=OFF -DBUILD_BENCH=OFF ${CMAKE_ARGS:-}
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_MAPFORGE_VIEW=OFF ${CMAKE_ARGS:-}
   fi
   cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
 done
