@@ -1,6 +1,9 @@
 // hubserve as a real process for the tests: started with a free port on 127.0.0.1 and a
 // log in a fresh temporary folder, its output read line by line (through a pipe or a
 // pseudo-terminal), and clients on their own 127.0.0.x addresses.
+//
+// The program is this build's hubserve unless HUBSERVE_TEST_EXE names another; with
+// HUBSERVE_TEST_LOADER set (wine64) that one is a Windows build, started through the loader.
 #pragma once
 
 #include <string>
@@ -39,10 +42,19 @@ struct ServerProcess {
   // Waits up to timeout_ms for the process to end; returns its exit status or -1.
   int WaitExit(int timeout_ms);
   void Signal(int sig);
+  // Asks the server to stop as a service manager would: SIGTERM, or under Wine SIGINT, which
+  // Wine turns into the console's Ctrl+C (its SIGTERM ends a program at once).
+  void Stop();
   void Type(const std::string& bytes);  // writes to the pty master or the stdin pipe
   std::string ErrText();                // all of stderr (after exit)
   int CountLines(const std::string& regex);
 };
+
+// True when the program under test is a Windows build run by Wine.
+bool WindowsBuild();
+// The event log's text, with the Windows build's CR LF line ends (checked to be on every
+// line) read as LF.
+std::string LogText(const std::string& path);
 
 // A free UDP port on 127.0.0.1 (bound and released again).
 uint16_t FreePort();

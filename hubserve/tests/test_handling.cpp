@@ -407,8 +407,8 @@ struct StepCase {
 
 class ClockStep : public Unit, public ::testing::WithParamInterface<StepCase> {};
 
-static SYSTEMTIME FakeWall;
-static void FakeWallGet(SYSTEMTIME* st) { *st = FakeWall; }
+static SysTime FakeWall;
+static void FakeWallGet(SysTime* st) { *st = FakeWall; }
 
 TEST_P(ClockStep, OnlyTheMonotonicClockTimesOut) {
   WallClockFn wall_before = WallClock;

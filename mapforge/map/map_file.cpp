@@ -137,7 +137,9 @@ bool SaveFileName(HWND owner) {
 }
 
 void DataSave() {
-    std::FILE *fp = std::fopen(FileName, "w");
+    // Binary on both sides: the file is 8-bit bytes, and Windows' text mode would end a read
+    // at a 0x1A byte inside a name.
+    std::FILE *fp = std::fopen(FileName, "wb");
     if (fp == nullptr) {
         ShowWriteFailure();
         return;
@@ -158,7 +160,7 @@ void DataSave() {
 void DataLoad() {
     NextData = HeadData;
     XNextData = XHeadData;
-    std::FILE *fp = std::fopen(FileName, "r");
+    std::FILE *fp = std::fopen(FileName, "rb");
     if (fp == nullptr) {
         MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR);
         return;

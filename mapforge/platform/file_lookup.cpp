@@ -1,14 +1,16 @@
 #include "platform/file_lookup.h"
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
+#endif
 
 #include <cstring>
 
 static bool IsFile(const char *path) {
     struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return stat(path, &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
 }
 
 bool ResolveFileName(const char *name, char *out, std::size_t size) {
@@ -21,6 +23,10 @@ bool ResolveFileName(const char *name, char *out, std::size_t size) {
         return false;
     if (IsFile(out))
         return true;
+#ifdef _WIN32
+    // Windows' file systems have already ignored the case.
+    return false;
+#else
 
     // Only the last component is matched loosely: the folders of the map layout are the
     // program's own and are spelt as it spells them.
@@ -55,4 +61,5 @@ bool ResolveFileName(const char *name, char *out, std::size_t size) {
     }
     closedir(dir);
     return found;
+#endif
 }
