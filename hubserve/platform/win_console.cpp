@@ -33,16 +33,17 @@ static void CodePagesRestore() {
   SavedOutputCp = 0;
 }
 
-void ConsoleOpen() {
-  if (Raw) return;
+int ConsoleOpen() {
+  if (Raw) return CONSOLE_KEYS;
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode;
-  if (h == nullptr || h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return;  // no console
+  // A console has no background jobs: the keys are read whenever standard input is one.
+  if (h == nullptr || h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return CONSOLE_NOT_TERMINAL;
   // Keys only: no line editing, no echo, no mouse or window events. Processed input stays
   // on, so Ctrl+C still arrives as a control event.
   DWORD raw = (mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT)) |
               ENABLE_PROCESSED_INPUT;
-  if (!SetConsoleMode(h, raw)) return;
+  if (!SetConsoleMode(h, raw)) return CONSOLE_NOT_TERMINAL;
   In = h;
   SavedMode = mode;
   Raw = 1;
@@ -51,6 +52,7 @@ void ConsoleOpen() {
     registered = true;
     std::atexit(ConsoleClose);
   }
+  return CONSOLE_KEYS;
 }
 
 static void Drop(int n) {

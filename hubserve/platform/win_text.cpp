@@ -1,8 +1,10 @@
-// Encoding conversion on Win32: through UTF-16 with the system's code page tables.
+// Encoding conversion on Win32 (through UTF-16 with the system's code page tables) and the
+// system's error messages.
 #include "platform.h"
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 static UINT CodePage(const char* name) {
@@ -32,4 +34,28 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
   }
   delete[] wide;
   return r;
+}
+
+void ErrorText(int err, char* out, int cap) {
+  if (cap <= 0) return;
+  if (err == FILE_NOT_REGULAR) {
+    std::snprintf(out, cap, "not a regular file");
+    return;
+  }
+  // Winsock's numbers and the system's share one message table. In the user's language, so
+  // through UTF-16 into the UTF-8 the console is switched to.
+  wchar_t wide[512];
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, static_cast<DWORD>(err),
+                           0, wide, sizeof wide / sizeof wide[0], nullptr);
+  // The message ends in a full stop and a line end, which a reason after a colon has not.
+  while (n > 0 && (wide[n - 1] == L'\r' || wide[n - 1] == L'\n' || wide[n - 1] == L' ' || wide[n - 1] == L'.'))
+    n--;
+  int len = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), out, cap - 1, nullptr, nullptr) : 0;
+  if (len <= 0) {
+    std::snprintf(out, cap, "error %d", err);
+    return;
+  }
+  out[len] = 0;
+  // "Access is denied" reads as a reason after a colon: "access is denied".
+  if (out[0] >= 'A' && out[0] <= 'Z' && !(out[1] >= 'A' && out[1] <= 'Z')) out[0] = static_cast<char>(out[0] - 'A' + 'a');
 }

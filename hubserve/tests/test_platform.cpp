@@ -15,6 +15,16 @@
 #include "packet.h"
 #include "platform.h"
 
+// Wine's ntdll says so by a function of its own.
+static bool UnderWine() {
+#ifdef _WIN32
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+  return false;
+#endif
+}
+
 class Platform : public ::testing::Test {
  protected:
   std::vector<Socket> open_;
@@ -51,7 +61,7 @@ class Platform : public ::testing::Test {
     static unsigned char bufs[32][PACKET_SIZE + 1];
     UdpIn in[32];
     while (static_cast<int>(got.size()) < want) {
-      for (int i = 0; i < 32; i++) in[i] = UdpIn{bufs[i], PACKET_SIZE + 1, 0, {}};
+      for (int i = 0; i < 32; i++) in[i] = UdpIn{bufs[i], PACKET_SIZE + 1, 0, {}, {}};
       int n = UdpRecvMany(s, in, 32, 2000);
       if (n <= 0) break;
       for (int i = 0; i < n; i++) got.push_back(in[i].got);
@@ -160,16 +170,17 @@ TEST_F(Platform, StreamSendNeverWaitsForAPeerThatDoesNotRead) {
 
   std::vector<char> chunk(64 * 1024, 'x');
   int sent_whole = 0;
-  bool refused = false;
-  // The system's buffers for one connection hold some megabytes at most.
-  for (int i = 0; i < 4096 && !refused; i++) {
-    int n = TcpSendNow(server_side, chunk.data(), static_cast<int>(chunk.size()));
-    if (n == static_cast<int>(chunk.size()))
+  int last = 0;
+  // The system's buffers for one connection hold some megabytes at most. Once they are
+  // full a send takes nothing (0), which is no failure (-1) of the connection.
+  for (int i = 0; i < 4096; i++) {
+    last = TcpSendNow(server_side, chunk.data(), static_cast<int>(chunk.size()));
+    if (last == static_cast<int>(chunk.size()))
       sent_whole++;
-    else
-      refused = true;
+    else if (last <= 0)
+      break;
   }
-  EXPECT_TRUE(refused) << "every send was taken whole";
+  EXPECT_EQ(last, 0) << "a full connection must take nothing and not fail";
   // The connection still works the other way: a receive waits for the bytes and gets them.
   ASSERT_EQ(TcpSendNow(member, "bye", 3), 3);
   char buf[8];
@@ -238,4 +249,101 @@ TEST_F(Platform, ClockAndWakeUp) {
   LockLeave(l);
   LockLeave(l);
   LockDelete(l);
+}
+
+// The chat's wait: reading and writing asked for separately, a closed peer counts as
+// readable, a socket that asks for nothing is left out.
+TEST_F(Platform, WaitTellsReadingAndWritingApart) {
+  SockAddr any = Loopback();
+  Socket listener = TcpListen(&any, 5);
+  ASSERT_NE(listener, NO_SOCKET);
+  open_.push_back(listener);
+  SockAddr at;
+  ASSERT_EQ(SockLocalAddr(listener, &at), 0);
+  Socket member = TcpConnect(&at);
+  ASSERT_NE(member, NO_SOCKET);
+  Socket server_side = TcpAccept(listener, nullptr);
+  ASSERT_NE(server_side, NO_SOCKET);
+  open_.push_back(server_side);
+
+  Socket socks[2] = {server_side, listener};
+  uint8_t want[2] = {SOCK_READ | SOCK_WRITE, 0};
+  uint8_t ready[2] = {9, 9};
+  EXPECT_EQ(SockWait(socks, 2, want, ready, 2000), 1);
+  EXPECT_EQ(ready[0], SOCK_WRITE) << "nothing to read yet, room to write";
+  EXPECT_EQ(ready[1], 0);
+  want[0] = SOCK_READ;
+  EXPECT_EQ(SockWait(socks, 1, want, ready, 50), 0);
+  ASSERT_EQ(TcpSendNow(member, "hi", 2), 2);
+  EXPECT_EQ(SockWait(socks, 1, want, ready, 2000), 1);
+  EXPECT_EQ(ready[0], SOCK_READ);
+  char buf[8];
+  EXPECT_EQ(TcpRecv(server_side, buf, sizeof buf), 2);
+  SockClose(member);
+  EXPECT_EQ(SockWait(socks, 1, want, ready, 2000), 1) << "a peer that left";
+  EXPECT_EQ(ready[0], SOCK_READ);
+  EXPECT_EQ(TcpRecv(server_side, buf, sizeof buf), 0);
+}
+
+// A socket bound to every address learns where each datagram was sent and answers from
+// there; a broadcast, which cannot be answered from, gets a local end the system answers
+// from. Without UdpLocalEndEnable the local end is zero.
+TEST_F(Platform, LocalEndsOfASocketOnEveryAddress) {
+  Socket server = UdpOpen();
+  open_.push_back(server);
+  SockAddr every = Loopback();
+  every.sin_addr = 0;
+  ASSERT_EQ(SockBind(server, &every), 0);
+  SockAddr bound;
+  ASSERT_EQ(SockLocalAddr(server, &bound), 0);
+  SockAddr client_addr;
+  Socket client = Bound(&client_addr);
+  ASSERT_EQ(SockBroadcastEnable(client), 0);
+  uint32_t bcast;
+  ASSERT_EQ(HostBroadcast(HostToNet32(0x7f000001), &bcast), 0);
+  EXPECT_EQ(NetToHost32(bcast), 0x7fffffffu) << "the loopback network's broadcast address";
+
+  struct {
+    uint32_t to;  // host order
+    bool enabled;
+  } table[] = {{0x7f000005, false}, {0x7f000005, true}, {0x7f000006, true}, {0x7fffffff, true}};
+  for (auto& t : table) {
+    if (t.enabled) {
+      ASSERT_EQ(UdpLocalEndEnable(server), 0);
+    }
+    SockAddr to = bound;
+    to.sin_addr = HostToNet32(t.to);
+    RelayPacket p;
+    std::memset(&p, 0x21, sizeof p);
+    ASSERT_EQ(UdpSendTo(client, &p, PACKET_SIZE, &to), PACKET_SIZE);
+    unsigned char buf[PACKET_SIZE + 1];
+    UdpIn in = {buf, sizeof buf, 0, {}, {0xdead, 0xbeef}};
+    ASSERT_EQ(UdpRecvMany(server, &in, 1, 2000), 1) << std::hex << t.to;
+    EXPECT_EQ(in.got, PACKET_SIZE);
+    if (!t.enabled) {
+      EXPECT_EQ(in.local.addr, 0u);
+      continue;
+    }
+    if (t.to != 0x7fffffff) {
+      EXPECT_EQ(NetToHost32(in.local.addr), t.to);
+    }
+    // The answer comes back from the address the client sent to, or for the broadcast from
+    // an address of the loopback network. Wine's WSASendMsg drops the control data that
+    // says so.
+    if (UnderWine()) continue;
+    UdpOut out = {&p, PACKET_SIZE, &in.from, &in.local};
+    uint8_t failed = 1;
+    UdpSendMany(server, &out, 1, &failed);
+    EXPECT_EQ(failed, 0) << std::hex << t.to;
+    SockAddr from;
+    EXPECT_EQ(UdpRecvFrom(client, buf, sizeof buf, &from, 2000), PACKET_SIZE) << std::hex << t.to;
+    uint32_t answered_from = NetToHost32(from.sin_addr);
+    if (t.to != 0x7fffffff) {
+      EXPECT_EQ(answered_from, t.to);
+    } else {
+      EXPECT_TRUE(answered_from >> 24 == 127 && answered_from != 0x7fffffffu) << std::hex << answered_from;
+    }
+    EXPECT_EQ(from.sin_port, bound.sin_port);
+  }
+  if (UnderWine()) GTEST_SKIP() << "the local ends were learnt; answers from them cannot be sent under Wine";
 }
