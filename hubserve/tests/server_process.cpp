@@ -55,6 +55,16 @@ static const char* Env(const char* name) {
 
 bool WindowsBuild() { return Env("HUBSERVE_TEST_LOADER") != nullptr; }
 
+std::string Reason(const std::string& linux_text, const std::string& windows_text) {
+  return "(" + (WindowsBuild() ? windows_text : linux_text) + ")";
+}
+
+std::string AddressInUse() {
+  return Reason("address already in use",
+                "only one usage of each socket address \\(protocol/network address/port\\) is normally permitted|"
+                "error 10048");
+}
+
 std::string LogText(const std::string& path) {
   std::string text = FileText(path);
   if (!WindowsBuild()) return text;

@@ -52,6 +52,12 @@ struct ServerProcess {
 
 // True when the program under test is a Windows build run by Wine.
 bool WindowsBuild();
+// The system's reason for a failure as a regex: linux_text, or for a Windows build
+// windows_text, which the test gives as Windows words it, and as Wine does where its
+// words differ (or its "error N" where it has none).
+std::string Reason(const std::string& linux_text, const std::string& windows_text);
+// The reason a bind to a taken port fails, in that form.
+std::string AddressInUse();
 // The event log's text, with the Windows build's CR LF line ends (checked to be on every
 // line) read as LF.
 std::string LogText(const std::string& path);

@@ -278,7 +278,7 @@ TEST(Server, BindFailureEndsWithStatusOne) {
   ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(holder.Port())}, false, false));
   EXPECT_EQ(s.WaitExit(3000), 1);
   // The address, the port and the system's reason.
-  EXPECT_GE(s.WaitLine("^bind: 127\\.0\\.0\\.1:" + std::to_string(holder.Port()) + ": address already in use$", 0), 0);
+  EXPECT_GE(s.WaitLine("^bind: 127\\.0\\.0\\.1:" + std::to_string(holder.Port()) + ": " + AddressInUse() + "$", 0), 0);
 }
 
 TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
