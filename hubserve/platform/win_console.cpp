@@ -132,4 +132,8 @@ static BOOL WINAPI OnControl(DWORD type) {
 
 void StopSignalsCatch() { SetConsoleCtrlHandler(OnControl, TRUE); }
 
+// Windows runs the handler on a thread of its own, never inside one of ours, so there is
+// nothing to hold back: the flag is set either way.
+void StopSignalsHold() { StopSignalsCatch(); }
+
 int StopSignalSeen() { return StopSeen.load(); }
