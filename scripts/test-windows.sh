@@ -5,9 +5,9 @@
 #   - ctest in build-win64 (the hubserve unit tests and the map library's tests run through
 #     wine64; hubserve.exe's imported DLLs are checked), and the DLL check in build-win32,
 #     whose programs cannot run on this 64-bit-only system;
-#   - hubserve's process tests, a Linux program, against build-win64's hubserve.exe under
-#     wine64 (HUBSERVE_TEST_LOADER, HUBSERVE_TEST_EXE); those that need a real Windows
-#     console skip themselves.
+#   - hubserve's process tests and the client library's tests, Linux programs, against
+#     build-win64's hubserve.exe under wine64 (HUBSERVE_TEST_LOADER, HUBSERVE_TEST_EXE);
+#     those that Wine cannot show (a real Windows console, some addressing) skip themselves.
 # Wine keeps its own prefix in build-win64/wine-prefix; its server is started before the
 # tests and ended after them, so no helper process of Wine outlives the run.
 set -euo pipefail
@@ -48,4 +48,4 @@ cd "$win32"
 ctest --output-on-failure --timeout 60 -R '^hub\.win\.'
 cd "$linux"
 HUBSERVE_TEST_LOADER=$wine HUBSERVE_TEST_EXE=$win64/hubserve/hubserve.exe \
-  ctest --output-on-failure --timeout 120 -j "$(nproc)" -R '^hub\.process\.'
+  ctest --output-on-failure --timeout 120 -j "$(nproc)" -R '^hub\.(process|client)\.'
