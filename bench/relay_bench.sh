@@ -6,10 +6,11 @@
 # every round's line, then the medians and the ratio of hubserve to the batched reflector.
 #
 #   bench/relay_bench.sh [BUILD_DIR] [--runs N] [--game-seconds S] [--sat-seconds S]
-#                        [--window W] [--only "SUBJECTS"] [--other HUBSERVE_BINARY]
+#                        [--window W] [--only "SUBJECTS"] [--other "HUBSERVE_COMMAND"]
 #
 # --only takes a list of subjects (hubserve mmsg plain other); --other adds the subject
-# "other", a second hubserve binary (say, last commit's), for a before/after in one run.
+# "other", a second hubserve (say, last commit's binary) for a before/after in one run. It is
+# a command, so it may start a Windows build through Wine: "wine64 build-win64/.../hubserve.exe".
 # Loopback only: every server binds 127.0.0.1 on a free port, the clients 127.0.0.2..9.
 set -u
 
@@ -61,7 +62,7 @@ EOF
 start_server() {
   port=$(free_port)
   case "$1" in
-    other) "$other" --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
+    other) $other --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
     hubserve) "$hub" --bind 127.0.0.1 --port "$port" --log "$tmp/log.txt" </dev/null >"$tmp/hub.out" 2>&1 & ;;
     mmsg|plain) "$refl" --bind 127.0.0.1 --port "$port" --mode "$1" >"$tmp/refl.out" 2>&1 & ;;
   esac

@@ -1,15 +1,16 @@
 // The server's platform layer: every system service that hubserve's own code needs, behind
-// one header. unix_*.cpp implement it on POSIX; a Winsock/Win32 set of files can sit beside
-// them without any change above this line. Nothing outside platform/ includes a system
-// header, so this file is also the complete list of what a port has to provide.
+// one header. unix_*.cpp implement it on POSIX, win_*.cpp on Winsock and Win32; the build
+// compiles one set. Nothing outside platform/ includes a system header, so this file is also
+// the complete list of what a port has to provide.
 #pragma once
 
 #include <cstdint>
 
 // --- records the platform defines (their wire/file layout is asserted in server/packet.h) ---
 
-// The Win32 date-and-time record: eight unsigned 16-bit fields.
-struct SYSTEMTIME {
+// The Win32 date-and-time record (SYSTEMTIME's layout): eight unsigned 16-bit fields. Named
+// apart from <windows.h>'s SYSTEMTIME so the Win32 files can include both.
+struct SysTime {
   uint16_t wYear;
   uint16_t wMonth;
   uint16_t wDayOfWeek;
@@ -60,6 +61,11 @@ int SockLastError();  // the error number of the last failed socket call on this
 // The system's message for an error number (SockLastError, FileAppend), first letter in
 // lower case, for use after a colon: "address already in use".
 void ErrorText(int err, char* out, int cap);
+// A datagram socket with a receive buffer of UDP_RECV_BUFFER bytes asked for (the system may
+// cap it), so a burst that arrives while the receiver is busy waits instead of being dropped.
+// On Win32 it is also bound exclusively (SO_EXCLUSIVEADDRUSE), and the ICMP "port
+// unreachable" of a vanished peer does not fail the next receive (SIO_UDP_CONNRESET off).
+constexpr int UDP_RECV_BUFFER = 4 << 20;
 Socket UdpOpen();
 int SockBind(Socket s, const SockAddr* addr);  // 0 on success
 int SockBroadcastEnable(Socket s);             // 0 on success
@@ -154,8 +160,8 @@ int EventWait(Event* e, int timeout_ms);
 void EventDelete(Event* e);
 
 // --- time ---
-void LocalTimeGet(SYSTEMTIME* st);   // local time, milliseconds included
-void SystemTimeGet(SYSTEMTIME* st);  // UTC
+void LocalTimeGet(SysTime* st);   // local time, milliseconds included
+void SystemTimeGet(SysTime* st);  // UTC
 void SleepMs(int ms);
 uint32_t TickMs();  // monotonic milliseconds
 
@@ -163,18 +169,21 @@ uint32_t TickMs();  // monotonic milliseconds
 constexpr int KEY_NONE = -1;
 constexpr int KEY_ESCAPE = 27;
 constexpr int KEY_END = 0x100;  // any of the terminal's End key sequences
-// Keys are read only from a terminal on standard input, and only while the process is in its
-// foreground (a background job that touched the terminal would be stopped by it). ConsoleOpen
-// switches it to raw, non-blocking reading when it can; ConsoleKeyRead does so again when the
-// process comes (back) to the foreground. ConsoleClose, and the process's exit, restore the
-// mode. ConsoleOpen says whether keys are read now.
+// Keys are read only from a terminal on standard input (a console on Win32), and only while
+// the process is in its foreground (a background job that touched the terminal would be
+// stopped by it; a Win32 console has no background jobs). ConsoleOpen switches it to raw,
+// non-blocking reading when it can; ConsoleKeyRead does so again when the process comes
+// (back) to the foreground. ConsoleClose, and the process's exit, restore the mode.
+// ConsoleOpen says whether keys are read now.
 enum { CONSOLE_KEYS = 0, CONSOLE_NOT_TERMINAL = 1, CONSOLE_BACKGROUND = 2 };
 int ConsoleOpen();
 void ConsoleClose();
 // The next key typed, without waiting: KEY_NONE, KEY_END, KEY_ESCAPE (Escape alone) or a byte.
 // KEY_NONE while the process is not in its terminal's foreground.
 int ConsoleKeyRead();
-// Standard output flushed at every line end, so a pipe sees each line as it is written.
+// Standard output flushed at every line end, so a pipe sees each line as it is written (on
+// Win32, whose C runtime has no line buffering, not buffered at all; a console is also
+// switched to UTF-8 both ways until the process ends).
 void ConsoleLineBuffered();
 
 // --- text encodings (the chat travels in code page 932, the terminal speaks UTF-8) ---
@@ -185,15 +194,17 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 // --- files ---
 // Appends data to the file at path (created if missing) without ever waiting for it: opened,
 // written and closed again. 0, an error number (ErrorText), or FILE_NOT_REGULAR for anything
-// but a plain file (a FIFO, a device), which could block or swallow the text.
+// but a plain file (a FIFO, a device, a pipe), which could block or swallow the text. On
+// Win32 each LF is written as CR LF, as Windows' text files end their lines.
 constexpr int FILE_NOT_REGULAR = -1;
 int FileAppend(const char* path, const void* data, int len);
 
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
-// --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
-// A stop signal sets the flag that StopSignalSeen reports, and interrupts a blocking read.
+// --- stop signals (SIGINT, SIGTERM; on Win32 the console's Ctrl+C, Ctrl+Break and close) ---
+// A stop signal sets the flag that StopSignalSeen reports; on POSIX it also interrupts a
+// blocking read.
 void StopSignalsCatch();
 // For a program that polls StopSignalSeen (the relay server): as StopSignalsCatch, but the
 // signals stay pending, in this thread and in every thread it starts afterwards, until

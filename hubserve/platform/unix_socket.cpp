@@ -113,8 +113,14 @@ int SockLastError() { return LastError; }
 
 Socket UdpOpen() {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) LastError = errno;
-  return fd < 0 ? NO_SOCKET : fd;
+  if (fd < 0) {
+    LastError = errno;
+    return NO_SOCKET;
+  }
+  // Linux caps the request at net.core.rmem_max (and doubles it for its own bookkeeping).
+  int size = UDP_RECV_BUFFER;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  return fd;
 }
 
 int SockBind(Socket s, const SockAddr* addr) {

@@ -1,9 +1,9 @@
-// Wall clock into SYSTEMTIME, sleeping and the monotonic tick.
+// Wall clock into SysTime, sleeping and the monotonic tick.
 #include "platform.h"
 
 #include <time.h>
 
-static void Fill(SYSTEMTIME* st, const struct tm& tm, long nsec) {
+static void Fill(SysTime* st, const struct tm& tm, long nsec) {
   st->wYear = static_cast<uint16_t>(tm.tm_year + 1900);
   st->wMonth = static_cast<uint16_t>(tm.tm_mon + 1);
   st->wDayOfWeek = static_cast<uint16_t>(tm.tm_wday);
@@ -15,7 +15,7 @@ static void Fill(SYSTEMTIME* st, const struct tm& tm, long nsec) {
   st->wMilliseconds = static_cast<uint16_t>(nsec / 1000000);
 }
 
-void LocalTimeGet(SYSTEMTIME* st) {
+void LocalTimeGet(SysTime* st) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;
@@ -23,7 +23,7 @@ void LocalTimeGet(SYSTEMTIME* st) {
   Fill(st, tm, ts.tv_nsec);
 }
 
-void SystemTimeGet(SYSTEMTIME* st) {
+void SystemTimeGet(SysTime* st) {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   struct tm tm;

@@ -9,7 +9,7 @@ void CopyAddr(SockAddr* dst, const SockAddr* src) {
   std::memcpy(dst->sin_zero, src->sin_zero, sizeof dst->sin_zero);
 }
 
-void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src) {
+void CopyTime(SysTime* dst, const SysTime* src) {
   dst->wYear = src->wYear;
   dst->wMonth = src->wMonth;
   dst->wDayOfWeek = src->wDayOfWeek;

@@ -9,7 +9,7 @@
 //       |  code (i32)   | sent_time (16)   | state: ClientState (276)         |
 //       +---------------+------------------+----------------------------------+
 //
-// sent_time, a SYSTEMTIME, eight u16:
+// sent_time, a SysTime (the Win32 SYSTEMTIME layout), eight u16:
 //   4 wYear | 6 wMonth | 8 wDayOfWeek | 10 wDay | 12 wHour | 14 wMinute | 16 wSecond |
 //   18 wMilliseconds
 //
@@ -28,7 +28,7 @@
 //   0 cur_count (i8) | 1 max_count (i8) | 2 = 0 | 3 = 0 | 4 = 1
 //
 // ClientRecord, 312 bytes: a RelayPacket's shape plus the arrival time:
-//   0 id (i32) | 4..19 unused, zero | 20 state (276) | 296 arrival_time (SYSTEMTIME)
+//   0 id (i32) | 4..19 unused, zero | 20 state (276) | 296 arrival_time (SysTime)
 //
 // SockAddr, 16 bytes (never inside a packet; port and address in network order):
 //   0 sin_family (u16) | 2 sin_port | 4 sin_addr | 8..15 zero
@@ -58,7 +58,7 @@ struct ClientState {
 
 struct RelayPacket {
   int32_t code;
-  SYSTEMTIME sent_time;
+  SysTime sent_time;
   ClientState state;
 };
 
@@ -74,18 +74,18 @@ struct ClientRecord {
   int32_t id;
   uint8_t unused[16];
   ClientState state;
-  SYSTEMTIME arrival_time;
+  SysTime arrival_time;
 };
 
-static_assert(sizeof(SYSTEMTIME) == 16);
-static_assert(offsetof(SYSTEMTIME, wYear) == 0);
-static_assert(offsetof(SYSTEMTIME, wMonth) == 2);
-static_assert(offsetof(SYSTEMTIME, wDayOfWeek) == 4);
-static_assert(offsetof(SYSTEMTIME, wDay) == 6);
-static_assert(offsetof(SYSTEMTIME, wHour) == 8);
-static_assert(offsetof(SYSTEMTIME, wMinute) == 10);
-static_assert(offsetof(SYSTEMTIME, wSecond) == 12);
-static_assert(offsetof(SYSTEMTIME, wMilliseconds) == 14);
+static_assert(sizeof(SysTime) == 16);
+static_assert(offsetof(SysTime, wYear) == 0);
+static_assert(offsetof(SysTime, wMonth) == 2);
+static_assert(offsetof(SysTime, wDayOfWeek) == 4);
+static_assert(offsetof(SysTime, wDay) == 6);
+static_assert(offsetof(SysTime, wHour) == 8);
+static_assert(offsetof(SysTime, wMinute) == 10);
+static_assert(offsetof(SysTime, wSecond) == 12);
+static_assert(offsetof(SysTime, wMilliseconds) == 14);
 
 static_assert(sizeof(SockAddr) == 16);
 static_assert(offsetof(SockAddr, sin_family) == 0);
@@ -127,5 +127,5 @@ static_assert(offsetof(ClientRecord, arrival_time) == 296);
 
 // Whole-record copies, field by field (the state's padding is not state and is not copied).
 void CopyAddr(SockAddr* dst, const SockAddr* src);
-void CopyTime(SYSTEMTIME* dst, const SYSTEMTIME* src);
+void CopyTime(SysTime* dst, const SysTime* src);
 void CopyState(ClientState* dst, const ClientState* src);

@@ -4,7 +4,7 @@
 NodeList AddrList;
 NodeList StateList;
 Lock* NodeLock = nullptr;
-SYSTEMTIME NowTime;
+SysTime NowTime;
 uint64_t NowTick = 0;
 RelayPacket RecvPacket;
 RelayPacket LastAccepted;

@@ -18,7 +18,7 @@ constexpr uint32_t LOGIN_REPEAT_MS = 250;
 extern NodeList AddrList;        // whole run: head = server's address, then one SockAddr per client
 extern NodeList StateList;       // whole run: head = ServerInfo, then one ClientRecord per client
 extern Lock* NodeLock;           // created first at start-up, deleted last at shutdown
-extern SYSTEMTIME NowTime;       // the server clock, refreshed every 100 ms by TimeOutProgram
+extern SysTime NowTime;          // the server clock, refreshed every 100 ms by TimeOutProgram
 // The same moment on a monotonic clock, in ms: time-outs count on it, so that a step of the
 // wall clock (set by hand, or by time sync) neither drops nor keeps anyone.
 extern uint64_t NowTick;
@@ -34,7 +34,7 @@ extern const char* LogFile;      // the event log's path, fixed at start-up; nul
 
 // The clocks NowTime and NowTick are read from. Set before the server starts (tests step
 // them); LocalTimeGet and TickMs otherwise.
-typedef void (*WallClockFn)(SYSTEMTIME* st);
+typedef void (*WallClockFn)(SysTime* st);
 typedef uint32_t (*MonoClockFn)();
 extern WallClockFn WallClock;
 extern MonoClockFn MonoClock;

@@ -1,5 +1,7 @@
 #include "server_process.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -61,6 +63,37 @@ std::string FileText(const std::string& path) {
   return ss.str();
 }
 
+static const char* Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : nullptr;
+}
+
+bool WindowsBuild() { return Env("HUBSERVE_TEST_LOADER") != nullptr; }
+
+std::string Reason(const std::string& linux_text, const std::string& windows_text) {
+  return "(" + (WindowsBuild() ? windows_text : linux_text) + ")";
+}
+
+std::string AddressInUse() {
+  return Reason("address already in use",
+                "only one usage of each socket address \\(protocol/network address/port\\) is normally permitted|"
+                "error 10048");
+}
+
+std::string LogText(const std::string& path) {
+  std::string text = FileText(path);
+  if (!WindowsBuild()) return text;
+  std::string lf;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n') {
+      EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a line of the log ends in LF alone at " << i;
+    }
+    lf += text[i];
+  }
+  return lf;
+}
+
 bool WaitChatServer(uint16_t port, int timeout_ms) {
   long long end = NowMs() + Limit(timeout_ms);
   sockaddr_in a{};
@@ -110,8 +143,10 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     args = {"--bind", "127.0.0.1", "--port", std::to_string(port), "--log", log};
   }
   std::vector<char*> argv;
-  std::string exe = HUBSERVE_EXE;
+  std::string exe = Env("HUBSERVE_TEST_EXE") ? Env("HUBSERVE_TEST_EXE") : HUBSERVE_EXE;
+  std::string loader = Env("HUBSERVE_TEST_LOADER") ? Env("HUBSERVE_TEST_LOADER") : "";
   for (std::string& w : wrap) argv.push_back(w.data());
+  if (!loader.empty()) argv.push_back(loader.data());
   argv.push_back(exe.data());
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -158,7 +193,9 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     err_fd = err[0];
   }
   if (!wait_ready) return pid > 0;
-  return WaitLine("^TimeOutProgramSetup$") >= 0;
+  // Wine starts a program in a fraction of a second once its server runs, seconds on a busy
+  // machine.
+  return WaitLine("^TimeOutProgramSetup$", WindowsBuild() ? 30000 : WAIT_MS) >= 0;
 }
 
 // Reads what output comes within wait_ms (unscaled: the callers hold the deadlines).
@@ -235,6 +272,8 @@ int ServerProcess::WaitExit(int timeout_ms) {
 }
 
 void ServerProcess::Signal(int sig) { kill(pid, sig); }
+
+void ServerProcess::Stop() { Signal(WindowsBuild() ? SIGINT : SIGTERM); }
 
 void ServerProcess::CloseInput() {
   if (in_fd >= 0) close(in_fd);

@@ -2,6 +2,9 @@
 // log in a fresh temporary folder, its output read line by line (through a pipe or a
 // pseudo-terminal), and clients on their own 127.0.0.x addresses.
 //
+// The program is this build's hubserve unless HUBSERVE_TEST_EXE names another; with
+// HUBSERVE_TEST_LOADER set (wine64) that one is a Windows build, started through the loader.
+//
 // Every wait here ends as soon as what it waits for comes: a line, an exit, a datagram. Its
 // time is a limit that only a failure reaches, and it is multiplied by WaitScale(), since a
 // sanitizer build runs the server several times slower. A window in which something must
@@ -54,10 +57,25 @@ struct ServerProcess {
   // returns its exit status, or -1 (still running, or ended by a signal).
   int WaitExit(int timeout_ms = WAIT_MS);
   void Signal(int sig);
+  // Asks the server to stop as a service manager would: SIGTERM, or under Wine SIGINT, which
+  // Wine turns into the console's Ctrl+C (its SIGTERM ends a program at once).
+  void Stop();
   void Type(const std::string& bytes);  // writes to the pty master or the stdin pipe
   std::string ErrText();                // all of stderr (after exit)
   int CountLines(const std::string& regex);
 };
+
+// True when the program under test is a Windows build run by Wine.
+bool WindowsBuild();
+// The system's reason for a failure as a regex: linux_text, or for a Windows build
+// windows_text, which the test gives as Windows words it, and as Wine does where its
+// words differ (or its "error N" where it has none).
+std::string Reason(const std::string& linux_text, const std::string& windows_text);
+// The reason a bind to a taken port fails, in that form.
+std::string AddressInUse();
+// The event log's text, with the Windows build's CR LF line ends (checked to be on every
+// line) read as LF.
+std::string LogText(const std::string& path);
 
 // A free UDP port on 127.0.0.1 (bound and released again).
 uint16_t FreePort();

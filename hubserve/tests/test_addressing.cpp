@@ -50,6 +50,9 @@ int RecvFrom(TestClient& c, void* buf, int cap, SockAddr* from, int ms) {
 void Aim(TestClient& c, const char* ip) { AddrFromText(ip, &c.server.sin_addr); }
 
 TEST(Addressing, OnEveryAddressEachClientHearsTheAddressItSentTo) {
+  // Wine's WSASendMsg drops the control data, IN_PKTINFO included: every reply would leave
+  // from the address the routing picks.
+  if (WindowsBuild()) GTEST_SKIP() << "Wine cannot send from a chosen local address";
   uint16_t port = FreePortEverywhere();
   ServerProcess s;
   ASSERT_TRUE(s.Start({"--bind", "0.0.0.0", "--port", std::to_string(port), "--log", "log.txt", "--answer-search"}));
@@ -89,13 +92,17 @@ TEST(Addressing, OnEveryAddressEachClientHearsTheAddressItSentTo) {
   ASSERT_EQ(RecvFrom(searcher, info, sizeof info, &from, 3000), SERVERINFO_SIZE);
   EXPECT_EQ(info[0], 3);
   EXPECT_EQ(Text(from), "127.0.0.1:" + std::to_string(port));
-  s.Signal(SIGTERM);
+  s.Stop();
   EXPECT_EQ(s.WaitExit(5000), 0);
 }
 
 // A server bound to its own address hears searches sent to the broadcast address too, and
 // the answer names that address. Two such servers on one port share the broadcasts.
 TEST(Addressing, SearchesToTheBroadcastAddressFindServersBoundToTheirOwnAddress) {
+  // The Windows build leaves this to Winsock, whose socket bound to a unicast address hears
+  // the broadcasts too. Wine gets that by binding such a socket to 0.0.0.0 on the address's
+  // interface (every 127.x.x.x but 127.0.0.1), so the second server finds its port taken.
+  if (WindowsBuild()) GTEST_SKIP() << "under Wine two servers cannot share a port on 127.0.0.x";
   uint16_t port = FreePortEverywhere();
   std::string p = std::to_string(port);
   ServerProcess a, b;
@@ -126,7 +133,7 @@ TEST(Addressing, SearchesToTheBroadcastAddressFindServersBoundToTheirOwnAddress)
   EXPECT_EQ(got.code, 2);
   EXPECT_EQ(player.Recv(&got, 300), -1) << "a broadcast state was relayed";
   for (ServerProcess* s : {&a, &b}) {
-    s->Signal(SIGTERM);
+    s->Stop();
     EXPECT_EQ(s->WaitExit(5000), 0);
   }
   EXPECT_EQ(a.CountLines("login$"), 1);
@@ -171,6 +178,9 @@ TEST(Addressing, ALostLogInReplyIsAnsweredAgain) {
 // The client library end to end: its first reply went to a socket that is gone; the
 // command-line client started on the same address and port logs in with the same id.
 TEST(Addressing, TheClientCommandLogsInAgainAfterACrash) {
+  // Wine binds the Windows client's socket on 127.0.0.8 to 0.0.0.0 (see above): it sends
+  // from 127.0.0.1, another address than the crashed client's.
+  if (WindowsBuild()) GTEST_SKIP() << "under Wine a client bound to 127.0.0.8 sends from 127.0.0.1";
   ServerProcess s;
   ASSERT_TRUE(s.Start());
   uint16_t crashed_port;

@@ -1,6 +1,7 @@
 // The wall clock stepped under a running hubserve (by hand, or by time sync): libfaketime
 // shifts what the server reads as the time of day, and only that, while its monotonic clock
-// runs on. Nobody is dropped, and the console shows the stepped time.
+// runs on. Nobody is dropped, and the console shows the stepped time. A Windows build under
+// Wine is stepped the same way: Wine reads the time of day through the C library.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -72,7 +73,7 @@ TEST(ClockStep, SteppingTheWallClockDropsNobody) {
   std::string shown = s.lines[line].substr(0, 8);
   bool within = before <= after ? (shown >= before && shown <= after) : (shown >= before || shown <= after);
   EXPECT_TRUE(within) << shown << " is not within " << before << " .. " << after;
-  s.Signal(SIGTERM);
+  s.Stop();
   EXPECT_EQ(s.WaitExit(5000), 0);
   EXPECT_EQ(s.CountLines("timeout$"), 0);
   std::remove(offset.c_str());

@@ -49,7 +49,8 @@ TEST(Failures, AHostNameWithoutAddressEndsWithTheReason) {
 // the server serves on without a log, never waiting on it.
 struct LogCase {
   const char* name;
-  const char* reason;
+  const char* reason;      // Linux's words
+  const char* win_reason;  // Windows' (and Wine's), as a regex
   void (*make)(const std::string& path);
 };
 
@@ -64,14 +65,14 @@ TEST_P(BadLog, WarnsOnceAndServesWithoutALog) {
   uint16_t port = FreePort();
   ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(port), "--log", path}));
   std::string quoted = std::regex_replace(path, std::regex("[.]"), "\\.");
-  EXPECT_GE(s.WaitLine("^log file " + quoted + " cannot be written: " + GetParam().reason + "; serving without a log$", 0),
-            0);
+  std::string reason = Reason(GetParam().reason, GetParam().win_reason);
+  EXPECT_GE(s.WaitLine("^log file " + quoted + " cannot be written: " + reason + "; serving without a log$", 0), 0);
   TestClient a("127.0.0.2", port);
   EXPECT_EQ(a.Login(), 2);  // a FIFO without a reader would have hung this
   EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$", 3000), 0);
   a.Send(MakePacket(202));
   EXPECT_GE(s.WaitLine("logout$", 3000), 0);
-  s.Signal(SIGTERM);
+  s.Stop();
   EXPECT_EQ(s.WaitExit(5000), 0);
   EXPECT_EQ(s.CountLines("^log file"), 1);
   std::filesystem::remove_all(dir);
@@ -80,10 +81,12 @@ TEST_P(BadLog, WarnsOnceAndServesWithoutALog) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadLog,
     ::testing::Values(LogCase{"missing_folder", "no such file or directory",
+                              "the system cannot find the path specified|path not found",
                               [](const std::string& path) { std::filesystem::remove(std::filesystem::path(path).parent_path()); }},
-                      LogCase{"a_directory", "is a directory",
+                      // Windows has no word of its own for a folder where a file should be.
+                      LogCase{"a_directory", "is a directory", "not a regular file",
                               [](const std::string& path) { std::filesystem::create_directory(path); }},
-                      LogCase{"a_fifo", "not a regular file",
+                      LogCase{"a_fifo", "not a regular file", "not a regular file",
                               [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }}),
     [](const ::testing::TestParamInfo<LogCase>& i) { return std::string(i.param.name); });
 
@@ -98,10 +101,16 @@ TEST(Failures, ALogFileWithoutPermissionIsNamed) {
   ServerProcess s;
   // Root may write any file: the server then runs as nobody, who may not even look into
   // the folder.
-  if (geteuid() == 0) s.wrap = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  if (geteuid() == 0) {
+    if (WindowsBuild()) GTEST_SKIP() << "Wine runs a program only for the owner of its prefix, not as nobody";
+    s.wrap = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+  }
   ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(FreePort()), "--log", path}));
-  EXPECT_GE(s.WaitLine("^log file .* cannot be written: permission denied; serving without a log$", 0), 0);
-  s.Signal(SIGTERM);
+  EXPECT_GE(s.WaitLine("^log file .* cannot be written: " + Reason("permission denied", "access is denied|access denied") +
+                           "; serving without a log$",
+                       0),
+            0);
+  s.Stop();
   EXPECT_EQ(s.WaitExit(5000), 0);
   std::filesystem::remove_all(dir);
 }
@@ -131,22 +140,28 @@ TEST(Failures, SubcommandsNameTheTakenPortOrTheRefusedConnection) {
   Holder tcp(SOCK_STREAM, "127.0.0.1");
   uint16_t closed = FreeTcpPort();  // nobody listens there
   std::string u = std::to_string(udp.port), t = std::to_string(tcp.port), c = std::to_string(closed);
+  std::string refused =
+      Reason("connection refused", "no connection could be made because the target machine actively refused it|"
+                                   "connection refused");
   struct {
     std::vector<std::string> args;
-    std::string message;
+    std::string message;  // a regex
   } table[] = {
       {{"client", "--server", "127.0.0.1", "--server-port", std::to_string(FreePort()), "--bind", "127.0.0.2", "--port", u},
-       "cannot bind 127.0.0.2:" + u + ": address already in use"},
+       "cannot bind 127\\.0\\.0\\.2:" + u + ": " + AddressInUse()},
       {{"search", "--to", "127.0.0.1", "--bind", "127.0.0.2", "--port", u},
-       "cannot bind 127.0.0.2:" + u + ": address already in use"},
-      {{"chat-server", "--bind", "127.0.0.1", "--port", t}, "cannot listen on 127.0.0.1:" + t + ": address already in use"},
-      {{"chat-client", "127.0.0.1", "--port", c}, "cannot connect to 127.0.0.1:" + c + ": connection refused"},
+       "cannot bind 127\\.0\\.0\\.2:" + u + ": " + AddressInUse()},
+      {{"chat-server", "--bind", "127.0.0.1", "--port", t}, "cannot listen on 127\\.0\\.0\\.1:" + t + ": " + AddressInUse()},
+      {{"chat-client", "127.0.0.1", "--port", c}, "cannot connect to 127\\.0\\.0\\.1:" + c + ": " + refused},
   };
   for (auto& row : table) {
     ServerProcess s;
     ASSERT_TRUE(s.Start(row.args, false, false));
-    EXPECT_EQ(s.WaitExit(8000), 1) << row.args[0];
-    EXPECT_EQ(s.ErrText(), row.message + "\n") << row.args[0];
+    EXPECT_EQ(s.WaitExit(WindowsBuild() ? 30000 : 8000), 1) << row.args[0];
+    // Windows ends a line of standard error with CR LF.
+    std::string err = s.ErrText();
+    if (WindowsBuild()) err = std::regex_replace(err, std::regex("\r\n"), "\n");
+    EXPECT_TRUE(std::regex_match(err, std::regex(row.message + "\n"))) << row.args[0] << ": " << err;
   }
 }
 

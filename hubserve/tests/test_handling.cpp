@@ -1,4 +1,5 @@
 // The handlings of a datagram, the time-out scan and the event lines, without sockets.
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -407,8 +408,8 @@ struct StepCase {
 
 class ClockStep : public Unit, public ::testing::WithParamInterface<StepCase> {};
 
-static SYSTEMTIME FakeWall;
-static void FakeWallGet(SYSTEMTIME* st) { *st = FakeWall; }
+static SysTime FakeWall;
+static void FakeWallGet(SysTime* st) { *st = FakeWall; }
 
 TEST_P(ClockStep, OnlyTheMonotonicClockTimesOut) {
   WallClockFn wall_before = WallClock;
@@ -434,7 +435,9 @@ TEST_P(ClockStep, OnlyTheMonotonicClockTimesOut) {
   EXPECT_EQ(AddrList.count, GetParam().dropped ? 1u : 2u) << out;
   // The lines show the wall clock, stepped as it is.
   if (GetParam().dropped) {
-    EXPECT_EQ(out.substr(6, 2), (FakeWall.wSecond < 10 ? "0" : "") + std::to_string(FakeWall.wSecond));
+    char second[3];
+    std::snprintf(second, sizeof second, "%02d", FakeWall.wSecond % 60);
+    EXPECT_EQ(out.substr(6, 2), second);
   }
 }
 

@@ -62,10 +62,10 @@ TEST(Server, StartLineLoginReplyAndLogLines) {
   c.Send(MakePacket(202));
   s.WaitLine("logout$");
 
-  s.Signal(SIGTERM);
+  s.Stop();
   ASSERT_EQ(s.WaitExit(), 0);
   EXPECT_EQ(s.CountLines("login$"), 1);
-  std::string log = FileText(s.log);
+  std::string log = LogText(s.log);
   std::string cport = std::to_string(c.Port());
   std::regex want(std::string("^\n") + TIME + std::string(89, '-') + "\n" + TIME +
                   ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" + cport + "\tID>2\tch_name>sira\tlogin\n" + TIME +
@@ -198,6 +198,8 @@ TEST(Server, UnknownCharacterNumberShowsThePlaceholder) {
 // Stops: the order of the lines, exit status 0, and no need for traffic.
 TEST(Server, StopsOnSigintAndSigterm) {
   for (int sig : {SIGINT, SIGTERM}) {
+    // Windows has no SIGTERM, and Wine's ends a program at once; its SIGINT is Ctrl+C.
+    if (sig == SIGTERM && WindowsBuild()) continue;
     ServerProcess s;
     ASSERT_TRUE(s.Start());
     TestClient a("127.0.0.2", s.port);
@@ -216,6 +218,7 @@ TEST(Server, StopsOnSigintAndSigterm) {
 // not lost either.
 TEST(Server, StopSignalDuringStartUpIsKept) {
   for (int sig : {SIGINT, SIGTERM}) {
+    if (sig == SIGTERM && WindowsBuild()) continue;  // as above
     ServerProcess s;
     ASSERT_TRUE(s.Start({}, false, false));
     ASSERT_GE(s.WaitLine("\tHOST\taddr="), 0);
@@ -226,6 +229,8 @@ TEST(Server, StopSignalDuringStartUpIsKept) {
 }
 
 TEST(Server, EndKeyOnTheTerminalStopsItEscapeDoesNot) {
+  // Wine's console on a pseudo-terminal echoes the keys and passes no End key on.
+  if (WindowsBuild()) GTEST_SKIP() << "needs a real Windows console";
   for (const char* end : {"\x1b[F", "\x1bOF", "\x1b[4~", "\x1b[8~"}) {
     ServerProcess s;
     ASSERT_TRUE(s.Start({}, true));
@@ -242,14 +247,15 @@ TEST(Server, TwoRunsAppendTwoHeaders) {
   ServerProcess s1;
   ASSERT_TRUE(s1.Start());
   std::string log = s1.log;
-  s1.Signal(SIGTERM);
+  s1.Stop();
   ASSERT_EQ(s1.WaitExit(), 0);
   ServerProcess s2;
   ASSERT_TRUE(s2.Start({"--bind", "127.0.0.1", "--port", std::to_string(FreePort()), "--log", log}));
-  s2.Signal(SIGTERM);
+  s2.Stop();
   ASSERT_EQ(s2.WaitExit(), 0);
   std::string h = std::string("\n") + TIME + std::string(89, '-') + "\n";
-  EXPECT_TRUE(std::regex_match(FileText(log), std::regex("^" + h + h + "$"))) << FileText(log);
+  std::string text = LogText(log);
+  EXPECT_TRUE(std::regex_match(text, std::regex("^" + h + h + "$"))) << text;
 }
 
 TEST(Server, CommandLine) {
@@ -286,7 +292,7 @@ TEST(Server, BindFailureEndsWithStatusOne) {
   ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(holder.Port())}, false, false));
   EXPECT_EQ(s.WaitExit(), 1);
   // The address, the port and the system's reason.
-  EXPECT_GE(s.WaitLine("^bind: 127\\.0\\.0\\.1:" + std::to_string(holder.Port()) + ": address already in use$", 0), 0);
+  EXPECT_GE(s.WaitLine("^bind: 127\\.0\\.0\\.1:" + std::to_string(holder.Port()) + ": " + AddressInUse() + "$", 0), 0);
 }
 
 TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
@@ -294,7 +300,7 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
   ASSERT_TRUE(s.Start({"--port", std::to_string(FreePort()), "--log", "log.txt"}, false, false));
   int start = s.WaitLine("\tHOST\taddr=");
   if (start < 0) {
-    s.Signal(SIGTERM);
+    s.Stop();
     s.WaitExit();
     GTEST_SKIP() << "the host name's address cannot be bound here";
   }
@@ -304,7 +310,7 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
   // The note comes before the threads start.
   ASSERT_GE(s.WaitLine("^TimeOutProgramSetup$"), 0);
   EXPECT_EQ(s.CountLines("is a loopback address.*--bind") == 1, loopback);
-  s.Signal(SIGTERM);
+  s.Stop();
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
@@ -350,7 +356,7 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   EXPECT_TRUE(repeated);
   EXPECT_FALSE(forged_seen) << "a stranger's datagram was relayed";
   // The log has the same event, with milliseconds and port.
-  EXPECT_TRUE(std::regex_search(FileText(s.log),
+  EXPECT_TRUE(std::regex_search(LogText(s.log),
                                 std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
                                            std::to_string(quiet.Port()) + "\tID>2\tch_name>masiross\ttimeout\n")));
 }

@@ -119,6 +119,8 @@ struct JobCase {
 class Background : public ::testing::TestWithParam<JobCase> {};
 
 TEST_P(Background, ServesLeavesTheTerminalAloneAndStopsOnSigterm) {
+  // Job control and SIGTERM are POSIX's; a Windows console has neither.
+  if (WindowsBuild()) GTEST_SKIP() << "no background jobs on a Windows console";
   bool chat = GetParam().chat;
   uint16_t port = chat ? FreeTcpPort() : FreePort();
   std::vector<std::string> args = {"--bind", "127.0.0.1", "--port", std::to_string(port)};
@@ -173,6 +175,8 @@ struct ForegroundCase {
 class Foreground : public ::testing::TestWithParam<ForegroundCase> {};
 
 TEST_P(Foreground, TheTerminalsModeIsRestoredOnExit) {
+  // Wine's console on a pseudo-terminal is not a Windows console: see the End key test.
+  if (WindowsBuild()) GTEST_SKIP() << "needs a real Windows console";
   const ForegroundCase& c = GetParam();
   ServerProcess s;
   std::vector<std::string> args;

@@ -138,7 +138,9 @@ bool SaveFileName(HWND owner) {
 }
 
 bool DataSave() {
-    std::FILE *fp = std::fopen(FileName, "w");
+    // Binary on both sides: the file is 8-bit bytes, and Windows' text mode would end a read
+    // at a 0x1A byte inside a name.
+    std::FILE *fp = std::fopen(FileName, "wb");
     if (fp == nullptr) {
         ShowWriteFailure();
         return false;
@@ -169,7 +171,7 @@ bool MapFileReadable() {
 void DataLoad() {
     NextData = HeadData;
     XNextData = XHeadData;
-    std::FILE *fp = MapFileReadable() ? std::fopen(FileName, "r") : nullptr;
+    std::FILE *fp = MapFileReadable() ? std::fopen(FileName, "rb") : nullptr;
     if (fp == nullptr) {
         MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR);
         return;

@@ -1,6 +1,6 @@
 #include "platform/clock_ms.h"
 
-#include <time.h>
+#include <chrono>
 
 // Replacement clock for tests; null while the real clock is in use.
 static std::uint32_t (*ClockSource)();
@@ -8,10 +8,10 @@ static std::uint32_t (*ClockSource)();
 std::uint32_t timeGetTime() {
     if (ClockSource)
         return ClockSource();
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                                      static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+    // steady_clock is CLOCK_MONOTONIC on Linux and the performance counter on Windows.
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
 void timeBeginPeriod(unsigned) {}

@@ -13,7 +13,9 @@ add_library(mapforge_platform_core STATIC
 target_include_directories(mapforge_platform_core PUBLIC ${PROJECT_SOURCE_DIR}/mapforge)
 target_link_libraries(mapforge_platform_core PRIVATE project_warnings)
 
-add_library(mapforge_platform_qtdialogs STATIC qt_dialogs.cpp)
-target_link_libraries(mapforge_platform_qtdialogs
-  PUBLIC mapforge_platform_core Qt6::Widgets
-  PRIVATE project_warnings)
+if(BUILD_MAPFORGE_VIEW)
+  add_library(mapforge_platform_qtdialogs STATIC qt_dialogs.cpp)
+  target_link_libraries(mapforge_platform_qtdialogs
+    PUBLIC mapforge_platform_core Qt6::Widgets
+    PRIVATE project_warnings)
+endif()

@@ -17,7 +17,8 @@ target_link_libraries(mapforge_platform_mesh
 
 add_library(mapforge_platform_input STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keys_state.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/clock_ms.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/clock_ms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/display.cpp)
 target_include_directories(mapforge_platform_input PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(mapforge_platform_input PRIVATE project_warnings)
 

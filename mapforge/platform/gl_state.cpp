@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
 #include <dlfcn.h>
 #include <link.h>
 #endif
@@ -149,7 +149,7 @@ static bool BindContext(GLDevice *dev) {
     return true;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
 // Mesa unloads its DRI driver (and the libraries it pulled in) when the display closes, before
 // the leak check at exit; what they never freed is then reported from an unnamed module that
 // no suppression can match. Sanitizer builds keep every driver mapped to the end.
@@ -161,7 +161,7 @@ static int PinDriver(struct dl_phdr_info *info, size_t, void *) {
 #endif
 
 static void PinGraphicsDrivers() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
     dl_iterate_phdr(PinDriver, nullptr);
 #endif
 }

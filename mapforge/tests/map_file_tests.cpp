@@ -256,6 +256,9 @@ void PrintTo(const SaveFailureCase &c, std::ostream *os) {
 class SaveFailure : public MapTest, public ::testing::WithParamInterface<SaveFailureCase> {};
 
 TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
+#ifdef _WIN32
+    if (std::strcmp(GetParam().file, "/dev/full") == 0) GTEST_SKIP() << "Windows has no always-full device";
+#endif
     SetCells({{1, 2, 3, 4}});
     if (GetParam().folder_in_the_way) fs::create_directory(GetParam().folder_in_the_way);
     std::strcpy(FileName, GetParam().file);
@@ -304,6 +307,9 @@ TEST_F(MapFile, FileNameInitNamesAChosenFolderDecoded) {
 }
 
 TEST_F(MapFile, FileNameInitWithoutAWorkingFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not let a process's working folder be removed";
+#endif
     fs::create_directory("gone");
     fs::current_path("gone");
     fs::remove(dir_ / "gone");

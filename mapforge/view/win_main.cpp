@@ -2,6 +2,7 @@
 
 #include "map/map_file.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/qt_dialogs.h"
 #include "platform/work_folder.h"
 #include "platform/x_display.h"
@@ -22,7 +23,6 @@
 #include <QSurfaceFormat>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -35,15 +35,6 @@ static void MakeWindowCurrent() { Window->makeCurrent(); }
 static void SetWindowTitle(const std::string &title) {
     if (Window)
         Window->setWindowTitle(QString::fromStdString(title));
-}
-
-static bool HaveDisplay() {
-    for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char *v = std::getenv(var);
-        if (v && *v)
-            return true;
-    }
-    return false;
 }
 
 // Start-up of the window, up to the idle loop. False when it has failed and shown its box.
@@ -149,7 +140,7 @@ int WinMain(int argc, char **argv) {
         std::fputs(CommandLineVersion, stdout);
         return 0;
     }
-    if (!HaveDisplay()) {
+    if (!DisplayAvailable()) {
         std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
                    "under xvfb-run\n",
                    stderr);

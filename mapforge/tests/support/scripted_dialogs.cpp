@@ -91,7 +91,12 @@ bool ScriptedDialogs::FileDialog(OPENFILENAMEA *ofn, bool save) {
         file_answers_.pop_front();
     }
     if (!answer) return false;
+    // The title follows the last separator, as the platform's dialog gives it.
+#ifdef _WIN32
+    const std::size_t slash = answer->find_last_of("/\\");
+#else
     const std::size_t slash = answer->find_last_of('/');
+#endif
     CopyOut(ofn->lpstrFile, ofn->nMaxFile, *answer);
     CopyOut(ofn->lpstrFileTitle, ofn->nMaxFileTitle,
             slash == std::string::npos ? *answer : answer->substr(slash + 1));

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds for Windows with Debian's mingw-w64 (the -posix thread-model compilers), installing
+# them when missing: hubserve.exe (statically linked: it needs only Windows' own DLLs), the
+# hubserve unit tests and the map library, for 64-bit Windows into build-win64/ (with the
+# map library's tests, everything scripts/test-windows.sh runs under Wine) and for 32-bit
+# Windows into build-win32/ (the original clients' target: the packet layout's assertions
+# must hold there too). The editor's window needs Qt 6 and Assimp built for Windows, which
+# Debian does not package: see README.
+#   WIN64_BUILD_DIR, WIN32_BUILD_DIR  other build folders
+#   CMAKE_ARGS                        more cmake options (CI: -DWARNINGS_AS_ERRORS=ON)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libgtest-dev ninja-build cmake)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "build-windows: installing ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+for arch in x86_64 i686; do
+  if [ $arch = x86_64 ]; then
+    dir=${WIN64_BUILD_DIR:-$here/build-win64}
+    targets=(all)
+  else
+    dir=${WIN32_BUILD_DIR:-$here/build-win32}
+    targets=(hubserve hub_unit_tests mapforge_map)
+  fi
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-$arch.cmake" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_MAPFORGE_VIEW=OFF ${CMAKE_ARGS:-}
+  fi
+  cmake --build "$dir" -j "$(nproc)" --target "${targets[@]}"
+done
