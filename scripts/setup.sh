@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins libgl-dev
   libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool fonts-ipafont-gothic
+  xvfb xauth xdotool libxcb1-dev fonts-ipafont-gothic
   clang libclang-rt-14-dev
   python3
   dpkg-dev lintian systemd

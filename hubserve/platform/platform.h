@@ -193,5 +193,12 @@ int FileAppend(const char* path, const void* data, int len);
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
 // --- stop signals (SIGINT, SIGTERM; console control events on Win32) ---
+// A stop signal sets the flag that StopSignalSeen reports, and interrupts a blocking read.
 void StopSignalsCatch();
+// For a program that polls StopSignalSeen (the relay server): as StopSignalsCatch, but the
+// signals stay pending, in this thread and in every thread it starts afterwards, until
+// StopSignalSeen takes them. No handler then runs at an arbitrary moment of some thread,
+// where a runtime can lose it (ThreadSanitizer's drops a signal that lands while it sets up
+// the thread's signal state). Call it before starting any thread.
+void StopSignalsHold();
 int StopSignalSeen();  // 1 once a stop signal has arrived

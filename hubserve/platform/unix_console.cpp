@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -169,4 +170,29 @@ void StopSignalsCatch() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-int StopSignalSeen() { return StopSeen.load(); }
+static sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Set before the holding program starts its threads, so they read it after it was written.
+static bool Held = false;
+
+void StopSignalsHold() {
+  StopSignalsCatch();
+  sigset_t set = StopSet();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  Held = true;
+}
+
+int StopSignalSeen() {
+  if (Held) {
+    sigset_t set = StopSet();
+    timespec now = {0, 0};
+    while (sigtimedwait(&set, nullptr, &now) > 0) StopSeen.store(1);
+  }
+  return StopSeen.load();
+}

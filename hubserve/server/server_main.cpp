@@ -138,7 +138,7 @@ int ServerMain(int argc, char** argv) {
   }
   LogFile = opt.log;
   AnswerSearch = opt.answer_search;
-  StopSignalsCatch();
+  StopSignalsHold();
 
   EndFlag.store(0);
   NodeLock = LockCreate();

@@ -27,10 +27,10 @@ struct Member {
   ~Member() {
     if (fd >= 0) close(fd);
   }
-  // Reads until `want` bytes came, the peer closed, or timeout_ms passed.
+  // Reads until `want` bytes came, the peer closed, or timeout_ms (scaled) passed.
   std::string Read(size_t want, int timeout_ms, bool* closed = nullptr) {
     std::string got;
-    long long end = NowMs() + timeout_ms;
+    long long end = NowMs() + Limit(timeout_ms);
     if (closed) *closed = false;
     while (got.size() < want) {
       long long left = end - NowMs();
@@ -47,6 +47,23 @@ struct Member {
     }
     return got;
   }
+  // Reads until `text` has come (whatever came before it), the peer closed, or timeout_ms
+  // (scaled) passed; true when it came.
+  bool ReadThrough(const std::string& text, int timeout_ms) {
+    std::string got;
+    long long end = NowMs() + Limit(timeout_ms);
+    while (got.find(text) == std::string::npos) {
+      long long left = end - NowMs();
+      if (left <= 0) return false;
+      pollfd p = {fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      char buf[4096];
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
   void Send(const std::string& s) const {
     ASSERT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), static_cast<ssize_t>(s.size()));
   }
@@ -61,17 +78,7 @@ class ChatFault : public ::testing::Test {
     port = FreeTcpPort();
     ASSERT_TRUE(server.Start({"chat-server", "--bind", "127.0.0.1", "--port", std::to_string(port)},
                              false, false));
-    // The chat server prints nothing when it is ready: wait until it takes a connection.
-    long long end = NowMs() + 5000;
-    for (;;) {
-      Member probe;
-      if (Connect(&probe, 0)) {
-        probe.Read(GREETING_LEN, 2000);
-        break;
-      }
-      ASSERT_LT(NowMs(), end) << "the chat server did not come up";
-      SleepMs(50);
-    }
+    ASSERT_TRUE(WaitChatServer(port)) << "the chat server did not come up";
   }
 
   bool Connect(Member* m, int rcvbuf) {
@@ -99,7 +106,7 @@ class ChatFault : public ::testing::Test {
 
   void TearDown() override {
     server.Signal(SIGTERM);
-    EXPECT_EQ(server.WaitExit(5000), 1);  // the chat server always ends with status 1
+    EXPECT_EQ(server.WaitExit(), 1);  // the chat server always ends with status 1
   }
 };
 
@@ -172,7 +179,7 @@ TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
     ASSERT_EQ(listener.Read(step.size(), 3000), step) << "step " << i;
   }
   // Bounded: a stalled server would have failed a 3-second read above long before this.
-  EXPECT_LT(NowMs() - start, 120000);
+  EXPECT_LT(NowMs() - start, Limit(120000));
   // The sleeper was dropped once the server could not hand it more: draining it ends in a
   // close, short of everything that was relayed.
   bool closed = false;
@@ -213,9 +220,9 @@ TEST_F(ChatFault, RandomBytes) {
     if (chunk.compare(0, 3, "bye") == 0) chunk[0] = 'B';
     b.Send(chunk);
   }
-  SleepMs(300);
-  for (Member* m : {&a, &b, &c}) m->Read(1 << 20, 300);
-  ExpectRelayed(c, {&a, &b, &c}, "after the noise");
+  // Past whatever noise was relayed, a text sent after it reaches every member: all still in.
+  c.Send("after the noise");
+  for (Member* m : {&a, &b, &c}) EXPECT_TRUE(m->ReadThrough("after the noise", 5000));
 }
 
 

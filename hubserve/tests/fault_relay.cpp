@@ -14,12 +14,11 @@
 
 namespace {
 
-// Every datagram that reaches the client within timeout_ms, until `want` have come.
-std::vector<RelayPacket> Collect(TestClient& c, size_t want, int timeout_ms) {
-  std::vector<RelayPacket> got;
+// Adds what reaches the client to `got` until it holds `want`, each datagram awaited up to
+// the usual limit.
+void Collect(TestClient& c, size_t want, std::vector<RelayPacket>* got) {
   RelayPacket p;
-  while (got.size() < want && c.Recv(&p, timeout_ms) == PACKET_SIZE) got.push_back(p);
-  return got;
+  while (got->size() < want && c.Recv(&p) == PACKET_SIZE) got->push_back(p);
 }
 
 TEST(Fault, VanishedClientNeverDisturbsTheOthers) {
@@ -40,7 +39,11 @@ TEST(Fault, VanishedClientNeverDisturbsTheOthers) {
     setsockopt(static_cast<int>(c->sock), SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
   }
 
+  // In bursts of 20 rounds, each sent once the relays of the one before have come, so that
+  // however slowly the server runs, no socket's buffer overflows and nothing is lost on the
+  // way but what the server loses.
   constexpr int ROUNDS = 200;
+  std::vector<RelayPacket> got_a, got_b;
   for (int i = 0; i < ROUNDS; i++) {
     RelayPacket pa = MakePacket(id_a, 0, 0x61);
     pa.state.i1 = i;
@@ -48,10 +51,13 @@ TEST(Fault, VanishedClientNeverDisturbsTheOthers) {
     RelayPacket pb = MakePacket(id_b, 1, 0x62);
     pb.state.i1 = i;
     b.Send(pb);
-    if (i % 20 == 19) SleepMs(5);
+    if (i % 20 == 19) {
+      Collect(a, 2 * (i + 1), &got_a);
+      Collect(b, 2 * (i + 1), &got_b);
+    }
   }
-  for (TestClient* c : {&a, &b}) {
-    std::vector<RelayPacket> got = Collect(*c, 2 * ROUNDS, 2000);
+  for (std::vector<RelayPacket>* g : {&got_a, &got_b}) {
+    const std::vector<RelayPacket>& got = *g;
     ASSERT_EQ(got.size(), 2u * ROUNDS) << "relays lost after a client vanished";
     int next[2] = {0, 0};
     for (const RelayPacket& p : got) {
@@ -65,10 +71,10 @@ TEST(Fault, VanishedClientNeverDisturbsTheOthers) {
   ASSERT_EQ(d.Login(), 5);  // the vanished client still holds id 4 until it times out
   d.Send(MakePacket(5, 2, 0x63));
   RelayPacket p;
-  ASSERT_EQ(d.Recv(&p, 2000), PACKET_SIZE);
+  ASSERT_EQ(d.Recv(&p), PACKET_SIZE);
   EXPECT_EQ(p.code, 5);
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitExit(5000), 0);
+  EXPECT_EQ(server.WaitExit(), 0);
 }
 
 TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
@@ -76,7 +82,7 @@ TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
   ASSERT_TRUE(server.Start());
   TestClient a("127.0.0.2", server.port), b("127.0.0.3", server.port), c("127.0.0.4", server.port);
   ASSERT_EQ(a.Login(), 2);
-  ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$", 2000), 0);
+  ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$"), 0);
 
   // A directory where the log file was: no open for appending can succeed, not even as root.
   const std::string aside = server.log + ".aside";
@@ -84,27 +90,27 @@ TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
   std::filesystem::create_directory(server.log);
 
   ASSERT_EQ(b.Login(), 3);
-  EXPECT_GE(server.WaitLine("addr>127\\.0\\.0\\.3\tID>3\t.*login$", 2000), 0)
+  EXPECT_GE(server.WaitLine("addr>127\\.0\\.0\\.3\tID>3\t.*login$"), 0)
       << "the console stopped tracing when the log could not be written";
   // Relaying goes on.
   b.Send(MakePacket(3, 0, 0x71));
   RelayPacket p;
-  ASSERT_EQ(a.Recv(&p, 2000), PACKET_SIZE);
+  ASSERT_EQ(a.Recv(&p), PACKET_SIZE);
   EXPECT_EQ(p.code, 3);
-  ASSERT_EQ(b.Recv(&p, 2000), PACKET_SIZE);
+  ASSERT_EQ(b.Recv(&p), PACKET_SIZE);
 
   // Writable again: the next event reaches the file.
   std::filesystem::remove(server.log);
   std::filesystem::rename(aside, server.log);
   ASSERT_EQ(c.Login(), 4);
-  ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.4\tID>4\t.*login$", 2000), 0);
+  ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.4\tID>4\t.*login$"), 0);
   const std::string log = FileText(server.log);
   EXPECT_NE(log.find("addr>127.0.0.2\t"), std::string::npos);
   EXPECT_EQ(log.find("addr>127.0.0.3\t"), std::string::npos) << "a line went where no file was";
   EXPECT_NE(log.find("addr>127.0.0.4\t"), std::string::npos) << "logging did not resume";
 
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitExit(5000), 0);
+  EXPECT_EQ(server.WaitExit(), 0);
 }
 
 }  // namespace

@@ -18,6 +18,21 @@
 #include <regex>
 #include <sstream>
 
+#ifndef HUB_TEST_WAIT_SCALE
+#define HUB_TEST_WAIT_SCALE 1
+#endif
+
+int WaitScale() {
+  static const int scale = [] {
+    const char* env = std::getenv("HUB_TEST_WAIT_SCALE");
+    int n = env ? std::atoi(env) : 0;
+    return n > 0 ? n : HUB_TEST_WAIT_SCALE;
+  }();
+  return scale;
+}
+
+int Limit(int ms) { return ms * WaitScale(); }
+
 long long NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -44,6 +59,35 @@ std::string FileText(const std::string& path) {
   std::stringstream ss;
   ss << f.rdbuf();
   return ss.str();
+}
+
+bool WaitChatServer(uint16_t port, int timeout_ms) {
+  long long end = NowMs() + Limit(timeout_ms);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(0x7f000001);
+  for (;;) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      // Greeted once the greeting's line end has come.
+      bool greeted = false;
+      for (long long left = end - NowMs(); !greeted && left > 0; left = end - NowMs()) {
+        pollfd p = {fd, POLLIN, 0};
+        char buf[256];
+        if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        greeted = std::memchr(buf, '\n', static_cast<size_t>(n)) != nullptr;
+      }
+      close(fd);
+      return greeted;
+    }
+    close(fd);
+    // Not listening yet: try again shortly, until the limit.
+    if (NowMs() >= end) return false;
+    usleep(20000);
+  }
 }
 
 ServerProcess::~ServerProcess() {
@@ -114,17 +158,23 @@ bool ServerProcess::Start(std::vector<std::string> args, bool use_pty, bool wait
     err_fd = err[0];
   }
   if (!wait_ready) return pid > 0;
-  return WaitLine("^TimeOutProgramSetup$", 5000) >= 0;
+  return WaitLine("^TimeOutProgramSetup$") >= 0;
 }
 
+// Reads what output comes within wait_ms (unscaled: the callers hold the deadlines).
 static void ReadSome(ServerProcess* s, int wait_ms) {
+  if (s->eof) return;
   pollfd p = {s->out_fd, POLLIN, 0};
   if (poll(&p, 1, wait_ms) <= 0) return;
   char buf[4096];
   ssize_t n = read(s->out_fd, buf, sizeof buf);
   if (n <= 0) {
     // End of output (or EIO on a pty whose slave closed): nothing more will come.
-    if (wait_ms > 0) usleep(wait_ms * 1000);
+    s->eof = true;
+    if (!s->partial.empty()) {
+      s->lines.push_back(s->partial);
+      s->partial.clear();
+    }
     return;
   }
   for (ssize_t i = 0; i < n; i++) {
@@ -140,20 +190,21 @@ static void ReadSome(ServerProcess* s, int wait_ms) {
 
 int ServerProcess::WaitLine(const std::string& regex, int timeout_ms, size_t from) {
   std::regex re(regex);
-  long long end = NowMs() + timeout_ms;
+  long long end = NowMs() + Limit(timeout_ms);
   for (;;) {
     for (size_t i = from; i < lines.size(); i++)
       if (std::regex_search(lines[i], re)) return static_cast<int>(i);
     from = lines.size();
     long long left = end - NowMs();
-    if (left <= 0) return -1;
+    if (left <= 0 || eof) return -1;
     ReadSome(this, static_cast<int>(left < 50 ? left : 50));
   }
 }
 
 void ServerProcess::Drain(int ms) {
-  long long end = NowMs() + ms;
-  while (NowMs() < end) ReadSome(this, 20);
+  long long end = NowMs() + Limit(ms);
+  for (long long left = end - NowMs(); left > 0 && !eof; left = end - NowMs())
+    ReadSome(this, static_cast<int>(left < 20 ? left : 20));
 }
 
 int ServerProcess::CountLines(const std::string& regex) {
@@ -164,21 +215,23 @@ int ServerProcess::CountLines(const std::string& regex) {
 }
 
 int ServerProcess::WaitExit(int timeout_ms) {
-  long long end = NowMs() + timeout_ms;
-  while (NowMs() < end) {
-    ReadSome(this, 10);
+  long long end = NowMs() + Limit(timeout_ms);
+  for (;;) {
     int st;
     if (waitpid(pid, &st, WNOHANG) == pid) {
       status = st;
-      Drain(50);
-      if (!partial.empty()) {
-        lines.push_back(partial);
-        partial.clear();
-      }
+      // The rest of the output is in the pipe already: read it up to its end.
+      long long rest = NowMs() + Limit(WAIT_MS);
+      while (!eof && NowMs() < rest) ReadSome(this, 50);
       return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
+    long long left = end - NowMs();
+    if (left <= 0) return -1;
+    // Output is read meanwhile, so a process that writes much cannot block on a full pipe;
+    // at its end, the exit is polled at this pace.
+    if (eof) usleep(10000);
+    ReadSome(this, static_cast<int>(left < 10 ? left : 10));
   }
-  return -1;
 }
 
 void ServerProcess::Signal(int sig) { kill(pid, sig); }
@@ -199,7 +252,7 @@ std::string ServerProcess::ErrText() {
   char buf[4096];
   for (;;) {
     pollfd p = {err_fd, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) break;
+    if (poll(&p, 1, Limit(WAIT_MS)) <= 0) break;
     ssize_t n = read(err_fd, buf, sizeof buf);
     if (n <= 0) break;
     s.append(buf, n);
@@ -232,7 +285,7 @@ void TestClient::SendBytes(const void* data, int len) { UdpSendTo(sock, data, le
 int TestClient::Recv(RelayPacket* p, int timeout_ms) {
   unsigned char buf[2048];
   SockAddr from;
-  long long end = NowMs() + timeout_ms;
+  long long end = NowMs() + Limit(timeout_ms);
   for (;;) {
     long long left = end - NowMs();
     if (left < 0) return -1;

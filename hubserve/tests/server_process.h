@@ -1,12 +1,25 @@
 // hubserve as a real process for the tests: started with a free port on 127.0.0.1 and a
 // log in a fresh temporary folder, its output read line by line (through a pipe or a
 // pseudo-terminal), and clients on their own 127.0.0.x addresses.
+//
+// Every wait here ends as soon as what it waits for comes: a line, an exit, a datagram. Its
+// time is a limit that only a failure reaches, and it is multiplied by WaitScale(), since a
+// sanitizer build runs the server several times slower. A window in which something must
+// not happen (a datagram that must not come) is multiplied the same way.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "packet.h"
+
+// The usual limit of a wait, in milliseconds before WaitScale().
+constexpr int WAIT_MS = 5000;
+// The build's factor for waits (HUB_TEST_WAIT_SCALE, set by the build for sanitizers);
+// HUB_TEST_WAIT_SCALE in the environment overrides it, for a slower machine.
+int WaitScale();
+// ms multiplied by WaitScale(), for waits written outside these helpers.
+int Limit(int ms);
 
 struct ServerProcess {
   int pid = -1;
@@ -19,6 +32,7 @@ struct ServerProcess {
   std::string log;        // dir + "/log.txt"
   std::vector<std::string> lines;  // every stdout line read so far
   std::string partial;
+  bool eof = false;       // the output has ended: no line comes any more
   int status = -1;        // wait status once the process ended
   // Set before Start: "NAME=value" entries added to the child's environment, and a command
   // that runs hubserve (its path and arguments follow the command's own), e.g. unshare.
@@ -31,13 +45,14 @@ struct ServerProcess {
   bool Start(std::vector<std::string> args = {}, bool use_pty = false, bool wait_ready = true,
              bool pipe_stdin = false);
   void CloseInput();  // end of standard input (pipe_stdin)
-  // Reads until a line matching the regex has been seen (index >= from), or timeout_ms.
-  // Returns its index, or -1.
-  int WaitLine(const std::string& regex, int timeout_ms, size_t from = 0);
+  // Reads until a line matching the regex has been seen (index >= from), the output ends,
+  // or timeout_ms. Returns its index, or -1.
+  int WaitLine(const std::string& regex, int timeout_ms = WAIT_MS, size_t from = 0);
   // Reads whatever output comes in the next ms milliseconds.
   void Drain(int ms);
-  // Waits up to timeout_ms for the process to end; returns its exit status or -1.
-  int WaitExit(int timeout_ms);
+  // Waits up to timeout_ms for the process to end, then reads the rest of its output;
+  // returns its exit status, or -1 (still running, or ended by a signal).
+  int WaitExit(int timeout_ms = WAIT_MS);
   void Signal(int sig);
   void Type(const std::string& bytes);  // writes to the pty master or the stdin pipe
   std::string ErrText();                // all of stderr (after exit)
@@ -51,6 +66,9 @@ uint16_t FreeTcpPort();
 // A monotonic clock in milliseconds, for the tests' deadlines.
 long long NowMs();
 std::string FileText(const std::string& path);
+// Waits until a chat server on 127.0.0.1:port takes a connection and greets it (it prints
+// nothing when it is ready); the probe then leaves. false if that did not happen in time.
+bool WaitChatServer(uint16_t port, int timeout_ms = WAIT_MS);
 
 struct TestClient {
   Socket sock = NO_SOCKET;
@@ -61,9 +79,9 @@ struct TestClient {
   void SendBytes(const void* data, int len);
   void Send(const RelayPacket& p) { SendBytes(&p, sizeof p); }
   // Next datagram within timeout_ms: its length, or -1.
-  int Recv(RelayPacket* p, int timeout_ms);
+  int Recv(RelayPacket* p, int timeout_ms = WAIT_MS);
   // Logs in; the id, or 0 when no reply came within timeout_ms.
-  int Login(int32_t ch_no = 0, int timeout_ms = 2000);
+  int Login(int32_t ch_no = 0, int timeout_ms = WAIT_MS);
   uint16_t Port() const;
 };
 

@@ -8,7 +8,7 @@ add_dependencies(hub_soak_tests hubserve)
 set(HUB_SOAK_SECONDS 60 CACHE STRING "Length of the relay soak that ctest runs, in seconds")
 add_test(NAME hub.soak.EightClientsAtSixtyHertzWithChurn
          COMMAND hub_soak_tests --seconds=${HUB_SOAK_SECONDS})
-math(EXPR hub_soak_timeout "${HUB_SOAK_SECONDS} + 120")
+math(EXPR hub_soak_timeout "${HUB_SOAK_SECONDS} + 120 * ${HUB_WAIT_SCALE}")
 set_tests_properties(hub.soak.EightClientsAtSixtyHertzWithChurn PROPERTIES
                      LABELS soak TIMEOUT ${hub_soak_timeout})
 
@@ -19,5 +19,6 @@ add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp server_process.cpp
 target_link_libraries(hub_fault_tests PRIVATE hub_core GTest::gtest_main util project_warnings)
 target_compile_definitions(hub_fault_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
 add_dependencies(hub_fault_tests hubserve)
+math(EXPR hub_fault_timeout "180 * ${HUB_WAIT_SCALE}")
 gtest_discover_tests(hub_fault_tests TEST_PREFIX "hub.fault." DISCOVERY_TIMEOUT 30
-                     PROPERTIES TIMEOUT 180 LABELS fault)
+                     PROPERTIES TIMEOUT ${hub_fault_timeout} LABELS fault)

@@ -133,13 +133,13 @@ class Soak : public ::testing::Test {
     }
   }
 
-  // Drains until nothing has arrived for quiet_ms.
+  // Drains until nothing has arrived for quiet_ms (scaled).
   void Settle(int quiet_ms = 150) {
-    long long end = NowMs() + 5000;
+    long long end = NowMs() + Limit(WAIT_MS);
     long before;
     do {
       before = relays_received + unexpected + duplicates;
-      Pump(quiet_ms);
+      Pump(Limit(quiet_ms));
     } while (before != relays_received + unexpected + duplicates && NowMs() < end);
   }
 
@@ -159,7 +159,7 @@ class Soak : public ::testing::Test {
   bool Login(int i) {
     Settle();
     slots[i].client->Send(MakePacket(0, i % 3, 0x3c));
-    long long end = NowMs() + 3000;
+    long long end = NowMs() + Limit(WAIT_MS);
     while (NowMs() < end) {
       RelayPacket r;
       int n = slots[i].client->Recv(&r, 100);
@@ -321,7 +321,7 @@ TEST_F(Soak, EightClientsAtSixtyHertzWithChurn) {
   EXPECT_EQ(fds_end, fds_warm) << "server file descriptors changed";
 
   server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitExit(5000), 0);
+  EXPECT_EQ(server.WaitExit(), 0);
 }
 
 }  // namespace

@@ -4,17 +4,11 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "chat.h"
 #include "server_process.h"
-
-static long long Ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 static std::string Cp932(const char* utf8) {
   char out[256];
@@ -34,13 +28,13 @@ struct Member {
   }
   ~Member() { SockClose(s); }
   void Say(const std::string& text) { TcpSendNow(s, text.data(), static_cast<int>(text.size())); }
-  // Reads until `want` bytes came, the peer closed, or ms ran out.
-  std::string Read(size_t want, int ms = 2000) {
+  // Reads until `want` bytes came, the peer closed, or ms (scaled) ran out.
+  std::string Read(size_t want, int ms = WAIT_MS) {
     std::string got;
-    long long end = Ms() + ms;
-    while (got.size() < want && Ms() < end) {
+    long long end = NowMs() + Limit(ms);
+    while (got.size() < want && NowMs() < end) {
       uint8_t ready;
-      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - Ms())) <= 0) continue;
+      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - NowMs())) <= 0) continue;
       char buf[2048];
       int n = TcpRecv(s, buf, static_cast<int>(std::min(sizeof buf, want - got.size())));
       if (n <= 0) break;
@@ -48,12 +42,12 @@ struct Member {
     }
     return got;
   }
-  // True when the server closed this connection within ms (after any pending bytes).
-  bool Closed(int ms = 2000) {
-    long long end = Ms() + ms;
-    while (Ms() < end) {
+  // True when the server closed this connection within ms (scaled; after any pending bytes).
+  bool Closed(int ms = WAIT_MS) {
+    long long end = NowMs() + Limit(ms);
+    while (NowMs() < end) {
       uint8_t ready;
-      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - Ms())) <= 0) continue;
+      if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - NowMs())) <= 0) continue;
       char buf[2048];
       int n = TcpRecv(s, buf, sizeof buf);
       if (n <= 0) return true;
@@ -71,13 +65,7 @@ class Chat : public ::testing::Test {
   void StartServer(bool pty = false) {
     port = FreeTcpPort();
     ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, pty, false));
-    // Ready once it accepts.
-    for (int i = 0; i < 200; i++) {
-      Member probe(port);
-      if (probe.s != NO_SOCKET && probe.Read(CHAT_GREETING_LEN).size() == CHAT_GREETING_LEN) return;
-      SleepMs(10);
-    }
-    FAIL() << "chat server did not come up";
+    ASSERT_TRUE(WaitChatServer(port)) << "chat server did not come up";
   }
 
   Member& Join() {
@@ -205,7 +193,7 @@ TEST_P(ChatStop, SendsTheNoticeClosesEverythingAndEndsWithOne) {
     EXPECT_EQ(m->Read(notice.size(), 3000), notice);
     EXPECT_TRUE(m->Closed());
   }
-  EXPECT_EQ(server.WaitExit(3000), 1);
+  EXPECT_EQ(server.WaitExit(), 1);
   Member late(port);
   EXPECT_EQ(late.s, NO_SOCKET) << "the listening socket is closed";
 }
@@ -236,7 +224,7 @@ TEST(Subcommands, TwoClientsSeeEachOthersStatesThroughTheServer) {
   EXPECT_NE(a_id, b_id);
   EXPECT_GE(a.WaitLine("^recv code=" + b_id + " state from=" + b_id + " ch_no=0$", 0), 0);
   EXPECT_GE(b.WaitLine("^recv code=" + a_id + " state from=" + a_id + " ch_no=1$", 0), 0);
-  EXPECT_GE(server.WaitLine("ID>" + a_id + "\t.*logout$", 2000), 0);
+  EXPECT_GE(server.WaitLine("ID>" + a_id + "\t.*logout$"), 0);
 }
 
 TEST(Subcommands, ClientWithoutServerFailsToLogIn) {
@@ -269,23 +257,23 @@ TEST(Subcommands, ThreeChatClientsTalkInTheirTerminalsEncoding) {
   ServerProcess server;
   uint16_t port = FreeTcpPort();
   ASSERT_TRUE(server.Start({"chat-server", "--port", std::to_string(port), "--bind", "127.0.0.1"}, false, false));
-  SleepMs(200);
+  ASSERT_TRUE(WaitChatServer(port)) << "chat server did not come up";
   ServerProcess c[3];
   for (ServerProcess& p : c) {
     ASSERT_TRUE(p.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
-    EXPECT_GE(p.WaitLine("^こんにちわ,サーバです\\.byeでおわります$", 3000), 0);
+    EXPECT_GE(p.WaitLine("^こんにちわ,サーバです\\.byeでおわります$"), 0);
   }
   c[1].Type("こんにちは みなさん\n");
-  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^こんにちは みなさん$", 3000), 0);
+  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^こんにちは みなさん$"), 0);
   c[2].Type("bye\n");
-  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^bye$", 3000), 0);
-  EXPECT_EQ(c[2].WaitExit(3000), 0);
+  for (ServerProcess& p : c) EXPECT_GE(p.WaitLine("^bye$"), 0);
+  EXPECT_EQ(c[2].WaitExit(), 0);
   EXPECT_GE(c[2].WaitLine("^\\(disconnected\\)$", 0), 0);
   c[0].CloseInput();
-  EXPECT_EQ(c[0].WaitExit(3000), 0);
+  EXPECT_EQ(c[0].WaitExit(), 0);
   server.Signal(SIGTERM);
-  EXPECT_GE(c[1].WaitLine("^bey! サーバ強制終了通知！$", 3000), 0);
-  EXPECT_EQ(server.WaitExit(3000), 1);
+  EXPECT_GE(c[1].WaitLine("^bey! サーバ強制終了通知！$"), 0);
+  EXPECT_EQ(server.WaitExit(), 1);
 }
 
 // Ctrl-C or SIGTERM on the command-line client: it logs out before it goes, so its slot is

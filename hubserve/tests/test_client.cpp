@@ -9,10 +9,12 @@
 #include "client.h"
 #include "server_process.h"
 
-static long long Ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+// A socket on 127.0.0.1 that plays the server.
+struct Peer {
+  TestClient sock;
+  explicit Peer(const char* ip = "127.0.0.1") : sock(ip, 1) {}
+  void SendTo(const SockAddr& to, const void* data, int len) { UdpSendTo(sock.sock, data, len, &to); }
+};
 
 // The library's receive thread, bound to ip with a free port, talking to 127.0.0.1:port.
 class Lib : public ::testing::Test {
@@ -31,7 +33,7 @@ class Lib : public ::testing::Test {
     std::memset(&LatestPacket, 0, sizeof LatestPacket);
     std::memset(&LastServerInfo, 0, sizeof LastServerInfo);
     recv = std::thread([] { NetProgram(0); });
-    for (int i = 0; i < 200 && !ClientReady(); i++) SleepMs(10);
+    for (long long end = NowMs() + Limit(WAIT_MS); !ClientReady() && NowMs() < end;) SleepMs(5);
     ASSERT_TRUE(ClientReady());
   }
 
@@ -49,22 +51,30 @@ class Lib : public ::testing::Test {
     return p;
   }
 
+  // Switches the receive loop to `mode` and waits until a receive begun in the mode before has
+  // ended: a datagram from `server` is taken by that receive, if one is under way, after
+  // which the loop reads the new mode. (With none under way, the new mode is in force
+  // already and the datagram waits in the socket, to be taken in a later mode 0 or 10.)
+  void ToMode(Peer& server, int32_t mode) {
+    RecvMode.store(mode);
+    RelayPacket mark = MakePacket(90 + mode);
+    server.SendTo(ClientAddr, &mark, PACKET_SIZE);
+    if (mode == 0 || mode == 10) {
+      ASSERT_TRUE(WaitCode(90 + mode)) << "mode " << mode;
+    } else {
+      WaitCode(90 + mode);
+    }
+  }
+
   // Waits until LatestPacket's code is `code`.
-  bool WaitCode(int32_t code, int ms = 2000) {
-    long long end = Ms() + ms;
-    while (Ms() < end) {
+  bool WaitCode(int32_t code, int ms = WAIT_MS) {
+    long long end = NowMs() + Limit(ms);
+    while (NowMs() < end) {
       if (Latest().code == code) return true;
       SleepMs(5);
     }
     return false;
   }
-};
-
-// A socket on 127.0.0.1 that plays the server.
-struct Peer {
-  TestClient sock;
-  explicit Peer(const char* ip = "127.0.0.1") : sock(ip, 1) {}
-  void SendTo(const SockAddr& to, const void* data, int len) { UdpSendTo(sock.sock, data, len, &to); }
 };
 
 TEST_F(Lib, LoginGetsTheServersIdAndStatesComeBackRelayed) {
@@ -88,26 +98,26 @@ TEST_F(Lib, LoginGetsTheServersIdAndStatesComeBackRelayed) {
   EXPECT_FALSE(SendState(mine));
   RelayPacket got;
   do {
-    ASSERT_EQ(other.Recv(&got, 2000), PACKET_SIZE);
+    ASSERT_EQ(other.Recv(&got), PACKET_SIZE);
   } while (got.code != 2);
   EXPECT_EQ(got.state.i3, 77);
   Logout(MyId);
-  EXPECT_GE(s.WaitLine("ID>2\tch_name>sira\tlogout$", 2000), 0);
+  EXPECT_GE(s.WaitLine("ID>2\tch_name>sira\tlogout$"), 0);
 }
 
 TEST_F(Lib, LoginWithoutServerGivesUpAfterFourSecondsAskingEveryTenMs) {
   Peer silent;
   Begin("127.0.0.4", silent.sock.Port());
-  long long t0 = Ms();
+  long long t0 = NowMs();
   EXPECT_EQ(Login(), NO_ID);
-  long long spent = Ms() - t0;
+  long long spent = NowMs() - t0;
   EXPECT_GE(spent, 3990);
-  EXPECT_LE(spent, 5000);
+  EXPECT_LE(spent, 4000 + Limit(1000));
   int requests = 0;
   RelayPacket p;
   while (silent.sock.Recv(&p, 50) == PACKET_SIZE) requests += p.code == 0 ? 1 : 0;
-  // One every 10 ms plus the send's own time: a few hundred.
-  EXPECT_GE(requests, 150);
+  // One every 10 ms plus the send's own time: a few hundred (fewer in a slower build).
+  EXPECT_GE(requests, 150 / WaitScale());
   EXPECT_LE(requests, 401);
 }
 
@@ -126,7 +136,7 @@ TEST_F(Lib, LoginIgnoresLogoutsAndStaleReplies) {
     RelayPacket req;
     // Answer the third request with id 4.
     for (int n = 0; n < 3;)
-      if (server.sock.Recv(&req, 2000) == PACKET_SIZE && req.code == 0) n++;
+      if (server.sock.Recv(&req) == PACKET_SIZE && req.code == 0) n++;
     req.code = 104;
     server.SendTo(ClientAddr, &req, PACKET_SIZE);
   });
@@ -142,12 +152,12 @@ TEST_F(Lib, ModeZeroKeepsServerInfoAndCompletesFromItsBuffer) {
   ASSERT_TRUE(WaitCode(7));
   unsigned char info[5] = {3, 8, 0, 0, 1};
   server.SendTo(ClientAddr, info, 5);
-  long long end = Ms() + 2000;
+  long long end = NowMs() + Limit(WAIT_MS);
   for (;;) {
     LockEnter(ClientLock);
     int8_t cur = LastServerInfo.cur_count;
     LockLeave(ClientLock);
-    if (cur == 3 || Ms() >= end) break;
+    if (cur == 3 || NowMs() >= end) break;
     SleepMs(5);
   }
   LockEnter(ClientLock);
@@ -162,8 +172,7 @@ TEST_F(Lib, ModeZeroKeepsServerInfoAndCompletesFromItsBuffer) {
 TEST_F(Lib, ModeTenLeavesServerInfoAlone) {
   Peer server;
   Begin("127.0.0.7", server.sock.Port());
-  RecvMode.store(10);
-  SleepMs(150);  // a receive begun in mode 0 ends within 100 ms
+  ToMode(server, 10);
   RelayPacket full = MakePacket(7, 2, 0x42);
   server.SendTo(ClientAddr, &full, PACKET_SIZE);
   ASSERT_TRUE(WaitCode(7));
@@ -181,16 +190,14 @@ TEST_F(Lib, OtherModesDoNotReceiveAndForeignSourcesAreIgnored) {
   Peer stranger("127.0.0.9");
   Begin("127.0.0.8", server.sock.Port());
   for (int32_t mode : {0, 10}) {
-    RecvMode.store(mode);
-    SleepMs(150);
+    ToMode(server, mode);
     RelayPacket p = MakePacket(50 + mode);
     stranger.SendTo(ClientAddr, &p, PACKET_SIZE);
     RelayPacket mark = MakePacket(60 + mode);
     server.SendTo(ClientAddr, &mark, PACKET_SIZE);
     ASSERT_TRUE(WaitCode(60 + mode)) << "mode " << mode;
   }
-  RecvMode.store(7);
-  SleepMs(150);
+  ToMode(server, 7);
   RelayPacket held = MakePacket(42);
   server.SendTo(ClientAddr, &held, PACKET_SIZE);
   EXPECT_FALSE(WaitCode(42, 300));
@@ -209,11 +216,11 @@ TEST_F(Lib, WithoutAnIdNothingIsSentAndLogoutSendsTheGivenId) {
   EXPECT_EQ(server.sock.Recv(&got, 300), -1);
   MyId = 3;
   Logout(5);
-  ASSERT_EQ(server.sock.Recv(&got, 2000), PACKET_SIZE);
+  ASSERT_EQ(server.sock.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 205);
   st.i2 = 11;
   EXPECT_FALSE(SendState(st));
-  ASSERT_EQ(server.sock.Recv(&got, 2000), PACKET_SIZE);
+  ASSERT_EQ(server.sock.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 3);
   EXPECT_EQ(got.state.i2, 11);
 }
@@ -231,15 +238,15 @@ TEST_F(Lib, SearchWithoutAnswerTakesFiveSecondsAndResetsMode) {
   RecvMode.store(10);
   ListNode head = {1, nullptr, nullptr, nullptr};
   NodeList list = {&head, &head, 0};
-  long long t0 = Ms();
+  long long t0 = NowMs();
   EXPECT_TRUE(ServerSearch(&list));
-  long long spent = Ms() - t0;
+  long long spent = NowMs() - t0;
   EXPECT_GE(spent, 4990);
-  EXPECT_LE(spent, 6000);
+  EXPECT_LE(spent, 5000 + Limit(1000));
   EXPECT_EQ(list.count, 0u);
   EXPECT_EQ(RecvMode.load(), 0);
   RelayPacket req;
-  ASSERT_EQ(nobody.sock.Recv(&req, 500), PACKET_SIZE);
+  ASSERT_EQ(nobody.sock.Recv(&req), PACKET_SIZE);
   EXPECT_EQ(req.code, 500);
 }
 
@@ -269,10 +276,16 @@ TEST_F(Lib, SearchAnsweredByTwoPeersListsBothAndAddressesTheLast) {
   Begin("127.0.0.13", first.sock.Port());
   std::thread answer([&] {
     RelayPacket req;
-    if (first.sock.Recv(&req, 3000) != PACKET_SIZE || req.code != 500) return;
+    if (first.sock.Recv(&req) != PACKET_SIZE || req.code != 500) return;
     unsigned char a[5] = {1, 8, 0, 0, 1}, b[5] = {2, 8, 0, 0, 1};
     first.SendTo(ClientAddr, a, 5);
-    SleepMs(50);
+    // The second answer only once the first has been taken, so they come in this order.
+    for (long long end = NowMs() + Limit(WAIT_MS); NowMs() < end; SleepMs(5)) {
+      LockEnter(ClientLock);
+      bool taken = ServerAddr.sin_port == first.sock.self.sin_port;
+      LockLeave(ClientLock);
+      if (taken) break;
+    }
     second.SendTo(ClientAddr, b, 5);
   });
   ListNode head = {1, nullptr, nullptr, nullptr};

@@ -61,13 +61,17 @@ TEST(ClockStep, SteppingTheWallClockDropsNobody) {
   ASSERT_EQ(b.Recv(&got, 3000), PACKET_SIZE);
   EXPECT_EQ(got.code, 2);
   // The console goes on showing the wall clock, stepped.
-  std::string before = ClockText(44);
+  // libfaketime's shifted time may lag the real clock's second by one (seen under
+  // ThreadSanitizer on a busy machine), so a second of slack below; a clock the server
+  // did not see stepped is 44 s away and fails.
+  std::string before = ClockText(43);
   b.Send(MakePacket(203));
   int line = s.WaitLine("\tID>3\t.*logout$", 3000);
   std::string after = ClockText(44);
   ASSERT_GE(line, 0);
   std::string shown = s.lines[line].substr(0, 8);
-  EXPECT_TRUE(shown == before || shown == after) << shown << " is not " << before << " or " << after;
+  bool within = before <= after ? (shown >= before && shown <= after) : (shown >= before || shown <= after);
+  EXPECT_TRUE(within) << shown << " is not within " << before << " .. " << after;
   s.Signal(SIGTERM);
   EXPECT_EQ(s.WaitExit(5000), 0);
   EXPECT_EQ(s.CountLines("timeout$"), 0);

@@ -16,7 +16,7 @@ static const char TIME[] = "[0-2][0-9]:[0-5][0-9]:[0-5][0-9]";
 // the server handles datagrams in order, so anything they caused would come first).
 static void ExpectNextIs(TestClient& c, const RelayPacket& want) {
   RelayPacket got;
-  ASSERT_EQ(c.Recv(&got, 2000), PACKET_SIZE);
+  ASSERT_EQ(c.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, want.code);
   EXPECT_EQ(0, std::memcmp(&got, &want, sizeof want));
 }
@@ -44,26 +44,26 @@ TEST(Server, StartLineLoginReplyAndLogLines) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
   std::string port = std::to_string(s.port);
-  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\tHOST\taddr=127\\.0\\.0\\.1\tprot=" + port + "$", 100), 0);
+  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\tHOST\taddr=127\\.0\\.0\\.1\tprot=" + port + "$"), 0);
 
   TestClient c("127.0.0.2", s.port);
   RelayPacket req = MakePacket(0, 0, 0x2b);
   req.sent_time.wSecond = 33;
   c.Send(req);
   RelayPacket reply;
-  ASSERT_EQ(c.Recv(&reply, 2000), PACKET_SIZE);
+  ASSERT_EQ(c.Recv(&reply), PACKET_SIZE);
   EXPECT_EQ(reply.code, 102);
   EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&reply) + 4, reinterpret_cast<char*>(&req) + 4, PACKET_SIZE - 4));
-  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\taddr>127\\.0\\.0\\.2\tID>2\tch_name>sira\tlogin$", 2000), 0);
+  EXPECT_GE(s.WaitLine(std::string("^") + TIME + "\taddr>127\\.0\\.0\\.2\tID>2\tch_name>sira\tlogin$"), 0);
 
   // A repeated request is not answered and registers nothing.
   c.Send(req);
   ExpectSilence(c);
   c.Send(MakePacket(202));
-  s.WaitLine("logout$", 2000);
+  s.WaitLine("logout$");
 
   s.Signal(SIGTERM);
-  ASSERT_EQ(s.WaitExit(3000), 0);
+  ASSERT_EQ(s.WaitExit(), 0);
   EXPECT_EQ(s.CountLines("login$"), 1);
   std::string log = FileText(s.log);
   std::string cport = std::to_string(c.Port());
@@ -81,7 +81,7 @@ TEST(Server, IdsCountUpAndAFreedIdIsGivenAgain) {
   EXPECT_EQ(b.Login(), 3);
   a.Send(MakePacket(202));
   RelayPacket got;
-  ASSERT_EQ(b.Recv(&got, 2000), PACKET_SIZE);
+  ASSERT_EQ(b.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 202);
   TestClient c("127.0.0.4", s.port), d("127.0.0.5", s.port);
   EXPECT_EQ(c.Login(), 2);
@@ -103,7 +103,7 @@ TEST(Server, EightClientsAndNoMore) {
   RelayPacket st = MakePacket(2, 0, 0x11);
   cs[0]->Send(st);
   ExpectNextIs(*cs[0], st);
-  ASSERT_GE(s.WaitLine("\tID>9\tch_name>sira\tlogin$", 2000), 0);
+  ASSERT_GE(s.WaitLine("\tID>9\tch_name>sira\tlogin$"), 0);
   s.Drain(200);
   EXPECT_EQ(s.CountLines("login$"), 8);
   EXPECT_EQ(s.CountLines("addr>127\\.0\\.0\\.30"), 0);
@@ -128,7 +128,7 @@ TEST(Server, LogoutIsRelayedToThoseThatRemain) {
   ExpectNextIs(b, out);
   ExpectNextIs(c, out);
   ExpectSilence(a);
-  EXPECT_GE(r.s.WaitLine("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\tlogout$", 2000), 0);
+  EXPECT_GE(r.s.WaitLine("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\tlogout$"), 0);
   // a is no longer registered: its state goes nowhere.
   a.Send(MakePacket(2));
   RelayPacket st = MakePacket(3, 0, 0x31);
@@ -149,7 +149,7 @@ TEST(Server, IgnoredCodesAndUnregisteredSendersGetNothing) {
   ExpectNextIs(a, st);
   ExpectNextIs(b, st);
   ExpectSilence(stranger, 200);
-  ASSERT_GE(s.WaitLine("\tID>3\t.*login$", 2000), 0);
+  ASSERT_GE(s.WaitLine("\tID>3\t.*login$"), 0);
   s.Drain(200);
   EXPECT_EQ(s.CountLines("logout$"), 0);
 }
@@ -182,7 +182,7 @@ TEST(Server, NobodySpeaksOrLeavesForAnother) {
   b.Send(st);  // b is still there and its own state still goes out
   ExpectNextIs(a, st);
   ExpectNextIs(b, st);
-  ASSERT_GE(s.WaitLine("\tID>3\t.*login$", 2000), 0);
+  ASSERT_GE(s.WaitLine("\tID>3\t.*login$"), 0);
   s.Drain(200);
   EXPECT_EQ(s.CountLines("logout$"), 0);
 }
@@ -192,7 +192,7 @@ TEST(Server, UnknownCharacterNumberShowsThePlaceholder) {
   ASSERT_TRUE(s.Start());
   TestClient a("127.0.0.2", s.port);
   ASSERT_EQ(a.Login(77), 2);
-  EXPECT_GE(s.WaitLine("\tID>2\tch_name>unknown\tlogin$", 2000), 0);
+  EXPECT_GE(s.WaitLine("\tID>2\tch_name>unknown\tlogin$"), 0);
 }
 
 // Stops: the order of the lines, exit status 0, and no need for traffic.
@@ -203,12 +203,25 @@ TEST(Server, StopsOnSigintAndSigterm) {
     TestClient a("127.0.0.2", s.port);
     ASSERT_EQ(a.Login(), 2);
     s.Signal(sig);
-    ASSERT_EQ(s.WaitExit(2000), 0) << "signal " << sig;
+    ASSERT_EQ(s.WaitExit(), 0) << "signal " << sig;
     int shut = s.WaitLine("^Shutdown Server!$", 0);
     int tshut = s.WaitLine("^TimeOutProgramShutdown$", 0);
     EXPECT_GE(shut, 0);
     EXPECT_GE(tshut, 0);
     ExpectSilence(a, 100);  // shutdown sends nothing to the clients
+  }
+}
+
+// A stop signal that comes as soon as the start line is out, before the threads run, is
+// not lost either.
+TEST(Server, StopSignalDuringStartUpIsKept) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    ServerProcess s;
+    ASSERT_TRUE(s.Start({}, false, false));
+    ASSERT_GE(s.WaitLine("\tHOST\taddr="), 0);
+    s.Signal(sig);
+    ASSERT_EQ(s.WaitExit(), 0) << "signal " << sig;
+    EXPECT_GE(s.WaitLine("^Shutdown Server!$", 0), 0);
   }
 }
 
@@ -219,7 +232,7 @@ TEST(Server, EndKeyOnTheTerminalStopsItEscapeDoesNot) {
     s.Type("x\x1b");  // a stray key and Escape alone: no stop
     EXPECT_EQ(s.WaitExit(500), -1);
     s.Type(end);
-    ASSERT_EQ(s.WaitExit(2000), 0) << "sequence " << end + 1;
+    ASSERT_EQ(s.WaitExit(), 0) << "sequence " << end + 1;
     EXPECT_GE(s.WaitLine("^Shutdown Server!$", 0), 0);
     EXPECT_GE(s.WaitLine("^TimeOutProgramShutdown$", 0), 0);
   }
@@ -230,11 +243,11 @@ TEST(Server, TwoRunsAppendTwoHeaders) {
   ASSERT_TRUE(s1.Start());
   std::string log = s1.log;
   s1.Signal(SIGTERM);
-  ASSERT_EQ(s1.WaitExit(2000), 0);
+  ASSERT_EQ(s1.WaitExit(), 0);
   ServerProcess s2;
   ASSERT_TRUE(s2.Start({"--bind", "127.0.0.1", "--port", std::to_string(FreePort()), "--log", log}));
   s2.Signal(SIGTERM);
-  ASSERT_EQ(s2.WaitExit(2000), 0);
+  ASSERT_EQ(s2.WaitExit(), 0);
   std::string h = std::string("\n") + TIME + std::string(89, '-') + "\n";
   EXPECT_TRUE(std::regex_match(FileText(log), std::regex("^" + h + h + "$"))) << FileText(log);
 }
@@ -257,7 +270,7 @@ TEST(Server, CommandLine) {
   for (auto& t : table) {
     ServerProcess s;
     ASSERT_TRUE(s.Start(t.args, false, false));
-    EXPECT_EQ(s.WaitExit(3000), t.status) << t.args[0];
+    EXPECT_EQ(s.WaitExit(), t.status) << t.args[0];
     std::string err = s.ErrText();
     EXPECT_EQ(err.find("usage: hubserve") != std::string::npos, t.usage_on_stderr) << t.args[0];
     if (!t.usage_on_stderr) {
@@ -271,7 +284,7 @@ TEST(Server, BindFailureEndsWithStatusOne) {
   TestClient holder("127.0.0.1", 1);
   ServerProcess s;
   ASSERT_TRUE(s.Start({"--bind", "127.0.0.1", "--port", std::to_string(holder.Port())}, false, false));
-  EXPECT_EQ(s.WaitExit(3000), 1);
+  EXPECT_EQ(s.WaitExit(), 1);
   // The address, the port and the system's reason.
   EXPECT_GE(s.WaitLine("^bind: 127\\.0\\.0\\.1:" + std::to_string(holder.Port()) + ": address already in use$", 0), 0);
 }
@@ -279,19 +292,20 @@ TEST(Server, BindFailureEndsWithStatusOne) {
 TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
   ServerProcess s;
   ASSERT_TRUE(s.Start({"--port", std::to_string(FreePort()), "--log", "log.txt"}, false, false));
-  int start = s.WaitLine("\tHOST\taddr=", 3000);
+  int start = s.WaitLine("\tHOST\taddr=");
   if (start < 0) {
     s.Signal(SIGTERM);
-    s.WaitExit(2000);
+    s.WaitExit();
     GTEST_SKIP() << "the host name's address cannot be bound here";
   }
   std::smatch m;
   std::regex_search(s.lines[start], m, std::regex("addr=([0-9.]+)"));
   bool loopback = m[1].str().rfind("127.", 0) == 0;
-  s.Drain(300);
+  // The note comes before the threads start.
+  ASSERT_GE(s.WaitLine("^TimeOutProgramSetup$"), 0);
   EXPECT_EQ(s.CountLines("is a loopback address.*--bind") == 1, loopback);
   s.Signal(SIGTERM);
-  EXPECT_EQ(s.WaitExit(2000), 0);
+  EXPECT_EQ(s.WaitExit(), 0);
 }
 
 // The one real time-out: a silent client goes after about 30 s while a client that sends a
@@ -308,7 +322,9 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   RelayPacket st = MakePacket(3, 2, 0x50);
   int line = -1;
   bool forged_seen = false;
-  for (int i = 0; i < 40 && line < 0; i++) {
+  // The talker sends a state every second or so (every few in a slow build) until the line
+  // comes, 30 s after the log-in; the limit leaves room for a slow build.
+  for (long long end = NowMs() + Limit(40000); line < 0 && NowMs() < end;) {
     talker.Send(st);
     RelayPacket got;
     // The talker's own state comes back first: the forged datagrams follow it.
@@ -319,7 +335,7 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
       if (got.state.bytes[0] == 0xee) forged_seen = true;
     line = s.WaitLine("timeout$", 1000);
   }
-  ASSERT_GE(line, 0) << "no time-out within 40 s";
+  ASSERT_GE(line, 0) << "no time-out within " << Limit(40000) / 1000 << " s";
   EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\ttimeout$")))
       << s.lines[line];
   s.Drain(300);

@@ -22,8 +22,18 @@ QStringList NameFilterList(const char *filter) {
         p += std::strlen(p) + 1;
         const char *pattern = p;
         if (*pattern) p += std::strlen(p) + 1;
-        QString patterns = QString::fromUtf8(pattern).replace(QLatin1Char(';'), QLatin1Char(' '));
-        list << QString::fromUtf8(desc) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        const QString win32 = QString::fromUtf8(pattern);
+        QString patterns = win32;
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the description's last parentheses; a description that
+        // already ends with them ("テキストファイル(*.txt)") must not get them a second time.
+        QString text = QString::fromUtf8(desc);
+        const QString shown = QLatin1Char('(') + win32 + QLatin1Char(')');
+        if (!win32.isEmpty() && text.endsWith(shown))
+            text.chop(shown.size());
+        else
+            text += QLatin1Char(' ');
+        list << text + QLatin1Char('(') + patterns + QLatin1Char(')');
     }
     return list;
 }

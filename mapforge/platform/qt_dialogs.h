@@ -13,5 +13,6 @@ const DialogBackend *QtDialogBackend();
 
 // A Win32 filter list (NUL-terminated description and pattern strings in pairs, ending with
 // an empty string) as Qt name filters "description (patterns)" joined with ";;". Several
-// patterns of one pair ("*.a;*.b") become Qt's space-separated form.
+// patterns of one pair ("*.a;*.b") become Qt's space-separated form. A description that
+// already ends with its patterns in parentheses is kept as it is.
 std::string QtNameFilters(const char *filter);

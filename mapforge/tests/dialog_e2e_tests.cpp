@@ -2,10 +2,15 @@
 // server, driven only by clicks that focus a window and key presses (xdotool). The user
 // opens the map dialog with F1, places two cells, saves the map under a new name in the real
 // save dialog, closes the dialog and quits. The test then checks the saved file and a frame
-// that `mapforge --render` draws of it in the same folder.
+// that `mapforge --render` draws of it in the same folder. A second run looks at the screen
+// while the dialog is open: where it opens, the view beside it, a box it raises, and how
+// much processor time the editor takes meanwhile.
 //
 // A private X server keeps other tests' windows from taking the keyboard focus.
 #include <QImage>
+#include <QRect>
+
+#include <xcb/xcb.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +84,92 @@ void Stop(pid_t &pid) {
         WaitExit(pid, 5s);
     }
     pid = -1;
+}
+
+// Processor time (user and system, all threads) the process has used so far, in seconds.
+double CpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos) return -1;
+    // After the command name: state (field 3) up to utime and stime (fields 14 and 15).
+    std::istringstream fields(stat.substr(name_end + 1));
+    std::string skip;
+    for (int field = 3; field <= 13; ++field)
+        fields >> skip;
+    long long user = 0, system = 0;
+    if (!(fields >> user >> system)) return -1;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The share of one core the process uses over the next few seconds.
+double CoreShare(pid_t pid) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = CpuSeconds(pid);
+    std::this_thread::sleep_for(3s);
+    const double c1 = CpuSeconds(pid);
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - t0;
+    return (c1 - c0) / wall.count();
+}
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+// Pixels of area that lie in none of the covered rectangles.
+template <class F> void ForUncovered(QRect area, const std::vector<QRect> &covered, F f) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            bool hidden = false;
+            for (const QRect &r : covered)
+                hidden = hidden || r.contains(x, y);
+            if (!hidden) f(x, y);
+        }
+}
+
+// How many uncovered pixels of area differ between two screenshots by more than 3 in a
+// channel.
+int ChangedPixels(const QImage &a, const QImage &b, QRect area, const std::vector<QRect> &covered) {
+    int changed = 0;
+    ForUncovered(area, covered, [&](int x, int y) {
+        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+        if (std::abs(qRed(p) - qRed(q)) > 3 || std::abs(qGreen(p) - qGreen(q)) > 3 ||
+            std::abs(qBlue(p) - qBlue(q)) > 3)
+            ++changed;
+    });
+    return changed;
+}
+
+int RedPixels(const QImage &shot, QRect area, const std::vector<QRect> &covered) {
+    int red = 0;
+    ForUncovered(area, covered, [&](int x, int y) { red += IsRed(shot.pixel(x, y)); });
+    return red;
+}
+
+// A box as painted: mostly its light background, with dark text on it. A window that is
+// mapped but never painted shows solid black.
+struct BoxPixels {
+    int Light = 0, Dark = 0, All = 0;
+    bool Painted() const { return Light * 2 > All && Dark >= 20; }
+};
+BoxPixels CountBoxPixels(const QImage &shot, QRect box) {
+    BoxPixels n;
+    ForUncovered(box.intersected(shot.rect()), {}, [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        const int lo = std::min({qRed(c), qGreen(c), qBlue(c)});
+        const int hi = std::max({qRed(c), qGreen(c), qBlue(c)});
+        n.Light += lo >= 0xD0;
+        n.Dark += hi <= 0x60;
+        ++n.All;
+    });
+    return n;
+}
+
+template <class F> bool WaitUntil(F done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
 }
 
 std::string ReadAll(const fs::path &path) {
@@ -216,6 +308,59 @@ class EditorEndToEnd : public ::testing::Test {
         ASSERT_EQ(Focused(), title);
     }
 
+    // Answers n boxes of this title, one after the other, each with the key.
+    void AnswerBoxes(const std::string &title, const std::string &key, int n) const {
+        for (int k = 0; k < n; ++k) {
+            const std::string id = WaitWindow(title);
+            ASSERT_FALSE(id.empty()) << title << " #" << k + 1;
+            ClickInto(title, 5, 5);
+            Keys(key);
+            ASSERT_TRUE(WaitUntil([&] {
+                return Xdo("search --onlyvisible --name '^" + title + "$'").find(id) ==
+                       std::string::npos;
+            })) << title;
+        }
+    }
+
+    // A window's place and size on the screen (without a window manager: its client area).
+    QRect Geometry(const std::string &id) const {
+        std::istringstream shell(Xdo("getwindowgeometry --shell " + id));
+        int x = 0, y = 0, w = 0, h = 0;
+        for (std::string line; std::getline(shell, line);) {
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") x = value;
+            if (key == "Y") y = value;
+            if (key == "WIDTH") w = value;
+            if (key == "HEIGHT") h = value;
+        }
+        return QRect(x, y, w, h);
+    }
+
+    // The whole screen of the private display as the user sees it; null when it cannot be
+    // read.
+    QImage Screenshot() const {
+        QImage shot;
+        xcb_connection_t *c = xcb_connect(display_.c_str(), nullptr);
+        if (!xcb_connection_has_error(c)) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+            const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+            xcb_get_image_reply_t *image = xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                              static_cast<uint16_t>(w), static_cast<uint16_t>(h), ~0u),
+                nullptr);
+            // A 24-bit screen keeps 32 bits a pixel, as QImage's RGB32.
+            if (image && image->depth == 24 && xcb_get_image_data_length(image) == w * h * 4)
+                shot = QImage(xcb_get_image_data(image), w, h, w * 4, QImage::Format_RGB32).copy();
+            free(image);
+        }
+        xcb_disconnect(c);
+        return shot;
+    }
+
     void Keys(const std::string &keys) const { Xdo("key --delay 30 " + keys); }
     void TypeText(const std::string &text) const { Xdo("type --delay 30 '" + text + "'"); }
 
@@ -297,6 +442,94 @@ TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
     EXPECT_TRUE(is_blue(362, 240)); // between them
     EXPECT_TRUE(is_blue(320, 300));
     EXPECT_TRUE(is_blue(600, 420));
+}
+
+TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAndTheEditorIdles) {
+    // A row of check-point squares below the middle of the view, where the dialog leaves the
+    // view uncovered (NO 5 draws no mesh, CP 1 the red square).
+    std::ofstream(dir_ / "row.txt") << "XFileName ChipData -06 -03 000 105 -04 -03 000 105 "
+                                       "-02 -03 000 105 000 -03 000 105 002 -03 000 105 "
+                                       "004 -03 000 105 006 -03 000 105 -999-999-999-01";
+    editor_ = Spawn({MAPFORGE_EXE, "--map", "row.txt"}, Env(), dir_, dir_ / "editor.log");
+    ASSERT_GT(editor_, 0);
+    AnswerBoxes("SUCCESS", "Return", 2); // the working folder, then the map's "MapData"
+
+    // The user has moved the main window away from the screen's corner.
+    const std::string view_id = WaitWindow("Direct X");
+    ASSERT_FALSE(view_id.empty());
+    Xdo("windowmove " + view_id + " 48 36");
+    ASSERT_TRUE(WaitUntil([&] { return Geometry(view_id).topLeft() == QPoint(48, 36); }));
+    const QRect view = Geometry(view_id);
+    ASSERT_EQ(view.size(), QSize(640, 480));
+    const QRect overlay = QRect(view.topLeft(), QSize(240, 40)); // changes every second
+
+    QImage before;
+    ASSERT_TRUE(WaitUntil([&] {
+        before = Screenshot();
+        return !before.isNull() && RedPixels(before, view, {overlay}) > 500;
+    })) << "the view never showed the map";
+
+    ClickInto("Direct X", 320, 240);
+    Keys("F1");
+    const std::string dialog_id = WaitWindow("Dialog");
+    ASSERT_FALSE(dialog_id.empty());
+    // The template's position (0, 0) is measured from the main window's client area.
+    const QRect dialog = Geometry(dialog_id);
+    EXPECT_EQ(dialog.x(), view.x());
+    EXPECT_EQ(dialog.y(), view.y());
+    ClickInto("Dialog", 10, 300); // empty corner: the X field keeps the focus
+
+    // The view beside the dialog still shows the last frame, map and all.
+    QImage open = Screenshot();
+    ASSERT_FALSE(open.isNull());
+    EXPECT_GT(RedPixels(before, view, {overlay, dialog}), 300) << "no map beside the dialog";
+    EXPECT_EQ(ChangedPixels(before, open, view, {overlay, dialog}), 0);
+    const double dialog_share = CoreShare(editor_);
+
+    // Y 200 is out of range: the range box comes up at the keystroke, and it is painted.
+    Keys("Tab");
+    TypeText("200");
+    const std::string box_id = WaitWindow("ERROR");
+    ASSERT_FALSE(box_id.empty());
+    const QRect box = Geometry(box_id);
+    BoxPixels pixels;
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage shot = Screenshot();
+        pixels = CountBoxPixels(shot, box);
+        return pixels.Painted();
+    })) << "the box stayed unpainted: " << pixels.Light << " light and " << pixels.Dark
+        << " dark of " << pixels.All << " pixels";
+    const double box_share = CoreShare(editor_);
+    open = Screenshot();
+    EXPECT_EQ(ChangedPixels(before, open, view, {overlay, dialog, box}), 0);
+
+    // Nothing is drawn meanwhile, and the editor sleeps.
+    std::printf("core share while idle: dialog %.4f, box %.4f\n", dialog_share, box_share);
+    EXPECT_LT(dialog_share, 0.05);
+    EXPECT_LT(box_share, 0.05);
+
+    ClickInto("ERROR", 5, 5);
+    Keys("Return");
+    ASSERT_TRUE(WaitGone("ERROR"));
+    ClickInto("Dialog", 10, 300);
+    Keys("alt+F4");
+    ASSERT_TRUE(WaitGone("Dialog"));
+
+    // Frames resume: S held moves the camera toward the squares.
+    ClickInto("Direct X", 320, 240);
+    Xdo("keydown s");
+    const bool moved = WaitUntil([&] {
+        const QImage shot = Screenshot();
+        return !shot.isNull() && ChangedPixels(before, shot, view, {overlay}) > 1000;
+    });
+    const double drawing_share = CoreShare(editor_);
+    Xdo("keyup s");
+    std::printf("core share while drawing: %.4f\n", drawing_share);
+    EXPECT_TRUE(moved) << "no frame was drawn after the dialog closed";
+
+    Keys("Escape");
+    EXPECT_EQ(WaitExit(editor_, 20s), 0);
+    editor_ = -1;
 }
 
 } // namespace

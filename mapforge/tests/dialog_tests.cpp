@@ -603,7 +603,7 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
             else
                 modal->close(); // what the window system's close box asks for
         });
-        OpenMapDialog(nullptr); // returns only once the dialog has ended
+        OpenMapDialog(nullptr, nullptr); // returns only once the dialog has ended
         EXPECT_TRUE(was_modal) << alt_f4;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

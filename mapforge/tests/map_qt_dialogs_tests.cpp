@@ -28,13 +28,16 @@ const char SaveFilter[] = "テキストファイル(*.txt)\0*.txt\0"
                           "Xファイル(*.x)\0*.x\0"
                           "全てのファイル(*.*)\0*.*\0";
 
+// A description that shows its patterns already is not given them twice.
 TEST(QtDialogFilters, ConvertsWin32FilterPairs) {
-    EXPECT_EQ(QtNameFilters(SaveFilter), "テキストファイル(*.txt) (*.txt);;データファイル (*.dat);;"
-                                         "Xファイル(*.x) (*.x);;全てのファイル(*.*) (*.*)");
+    EXPECT_EQ(QtNameFilters(SaveFilter), "テキストファイル(*.txt);;データファイル (*.dat);;"
+                                         "Xファイル(*.x);;全てのファイル(*.*)");
 }
 
 TEST(QtDialogFilters, SeveralPatternsAndEmptyLists) {
     EXPECT_EQ(QtNameFilters("Maps\0*.txt;*.dat\0"), "Maps (*.txt *.dat)");
+    EXPECT_EQ(QtNameFilters("Maps(*.txt;*.dat)\0*.txt;*.dat\0"), "Maps(*.txt *.dat)");
+    EXPECT_EQ(QtNameFilters("Text(*.txt)\0*.dat\0"), "Text(*.txt) (*.dat)");
     EXPECT_EQ(QtNameFilters(""), "");
     EXPECT_EQ(QtNameFilters(nullptr), "");
 }
@@ -128,6 +131,7 @@ TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(d->nameFilters().join(";;").toStdString(), QtNameFilters(SaveFilter));
+        EXPECT_EQ(d->selectedNameFilter().toStdString(), "テキストファイル(*.txt)");
         EXPECT_EQ(QDir(d->directory()).canonicalPath(),
                   QDir(QString::fromStdString((dir_ / "maps").string())).canonicalPath());
         d->selectFile(chosen);

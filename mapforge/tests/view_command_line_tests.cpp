@@ -1,13 +1,23 @@
-// mapforge's command line, as a user meets it: bad arguments and a missing display.
+// mapforge's command line, as a user meets it: the help, bad arguments and a missing display.
 #include "view_process.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+TEST(ViewCommandLine, HelpPrintsTheUsageAndExits0) {
+    ScratchDir dir;
+    ProcessResult r = RunMapforge(dir.Path, {"--help"}, 20000);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("usage: mapforge", 0), 0u) << r.Out;
+    EXPECT_NE(r.Out.find("--render OUT.png"), std::string::npos) << r.Out;
+}
+
 TEST(ViewCommandLine, BadArgumentsPrintTheUsageAndExit2) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus", "1"},
+        {"--help", "1"},
+        {"--map", "a.txt", "--help"},
         {"--render"},
         {"--render", "a.png", "--frames", "0"},
         {"--render", "a.png", "--frames", "2x"},

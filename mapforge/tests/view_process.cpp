@@ -52,6 +52,9 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
         int fd = open(errfile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0)
             dup2(fd, 2);
+        fd = open((dir + "/.stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            dup2(fd, 1);
         if (unset_display) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -70,7 +73,7 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
 
 ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
     std::string errfile = dir + "/.stderr";
-    ProcessResult r{-1, {}};
+    ProcessResult r{-1, {}, {}};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
     for (;;) {
@@ -88,6 +91,8 @@ ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
     }
     std::ifstream in(errfile);
     r.Err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream out(dir + "/.stdout");
+    r.Out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
     return r;
 }
 

@@ -25,9 +25,11 @@ struct ScratchDir {
 struct ProcessResult {
     int ExitCode;      // -1 when it did not end in time (it is killed then)
     std::string Err;   // standard error
+    std::string Out;   // standard output
 };
 
-// Starts the mapforge binary in folder dir (standard error to dir/.stderr); returns its pid.
+// Starts the mapforge binary in folder dir (standard output to dir/.stdout, standard error to
+// dir/.stderr); returns its pid.
 int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
                   bool unset_display = false);
 // Waits at most timeout_ms for it to end (killing it then) and collects the result.

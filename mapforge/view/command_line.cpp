@@ -9,7 +9,7 @@ const char CommandLineUsage[] =
     "usage: mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
     "       mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] "
     "[--frames N] [--size WxH]\n"
-    "       mapforge --version\n"
+    "       mapforge --help | --version\n"
     "  --render OUT.png  draw N frames off screen in the work folder and write the last\n"
     "  --workdir DIR     work in DIR (default: the current folder; from the home folder or /\n"
     "                    without data/xfile/, the per-user folder ~/.local/share/mapforge)\n"
@@ -53,6 +53,10 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
     bool frames = false, size = false;
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         cl->Version = true;
+        return true;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        cl->Help = true;
         return true;
     }
     for (int i = 1; i < argc; i++) {

@@ -4,8 +4,9 @@
 // mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
 // mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N]
 //          [--size WxH]
-// mapforge --version
+// mapforge --help | --version
 struct CommandLine {
+    bool Help;            // print the usage and exit
     bool Version;         // print the version and exit
     const char *WorkDir;  // the folder to work in; null: chosen at start (see work_folder.h)
     const char *Render;   // the PNG to write; null: open the window

@@ -233,8 +233,21 @@ QDialog *CreateMapDialog(HWND owner) {
     return dialog;
 }
 
-void OpenMapDialog(HWND owner) {
+// Dialog units to pixels for the dialog's font, as Windows converts them (MulDiv by the base
+// units 7 x 14 over 4 x 8, rounded half away from zero); res/map_dialog.ui uses the same.
+static int DialogUnitsToPixelsX(int x) { return (x * 7 + (x < 0 ? -2 : 2)) / 4; }
+static int DialogUnitsToPixelsY(int y) { return (y * 14 + (y < 0 ? -4 : 4)) / 8; }
+
+// The template's position, in dialog units.
+constexpr int TemplateX = 0;
+constexpr int TemplateY = 0;
+
+void OpenMapDialog(HWND owner, HWND view) {
     QDialog *dialog = CreateMapDialog(owner);
+    if (const auto *main = static_cast<QWidget *>(view)) {
+        const QPoint at(DialogUnitsToPixelsX(TemplateX), DialogUnitsToPixelsY(TemplateY));
+        dialog->move(main->mapToGlobal(at));
+    }
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->exec();
     delete dialog;

@@ -53,5 +53,6 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 QDialog *CreateMapDialog(HWND owner);
 
 // Runs the map dialog modally and returns once it is closed. The view's F1 calls it with no
-// owner window; no frame is drawn until it returns.
-void OpenMapDialog(HWND owner);
+// owner window; no frame is drawn until it returns. The template's position is measured from
+// the client area of view (a QWidget*), the main window; with none, Qt places the dialog.
+void OpenMapDialog(HWND owner, HWND view);

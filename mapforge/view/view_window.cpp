@@ -9,11 +9,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QTimer>
 
 void PostQuitMessage(int code) { QCoreApplication::exit(code); }
 
-long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
+long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long) {
     switch (msg) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -23,7 +22,7 @@ long WndFunc(HWND, unsigned msg, unsigned long wParam, long) {
         if (wParam == VK_ESCAPE)
             PostQuitMessage(0);
         else if (wParam == VK_F1)
-            OpenMapDialog(nullptr);
+            OpenMapDialog(nullptr, hwnd);
         return 0;
     default:
         return 0;
@@ -44,16 +43,15 @@ int VirtualKey(int qtKey) {
     }
 }
 
-ViewWindow::ViewWindow() : idle_(new QTimer(this)) {
+// Frames wait while a modal window is open (the dialog's list work shares the cell cursor
+// with the drawing walk) or before the device exists.
+static bool FramesHeld() { return !lpD3DDevice || QApplication::activeModalWidget(); }
+
+ViewWindow::ViewWindow() {
     setFocusPolicy(Qt::StrongFocus);
-    // A zero-interval timer fires whenever the event queue is empty: the idle loop. No frame
-    // while a modal window is open, since the dialog's list work shares the cell cursor.
-    idle_->setInterval(0);
-    connect(idle_, &QTimer::timeout, this, [this] {
-        if (lpD3DDevice && !QApplication::activeModalWidget())
-            update();
-    });
-    idle_->start();
+    // Qt repaints the view on its own (focus, exposure) while frames are held: without this
+    // it would clear the picture first, and a skipped frame would leave the clear colour.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
 void ViewWindow::initializeGL() {
@@ -70,10 +68,13 @@ void ViewWindow::resizeGL(int w, int h) {
 }
 
 void ViewWindow::paintGL() {
-    // Paint requests from the window system keep the last frame while a modal window is open.
-    if (!lpD3DDevice || QApplication::activeModalWidget())
+    // The idle loop: each frame asks for the next, so frames run back to back with the
+    // event queue served in between. A held frame asks for none, and the process sleeps
+    // until the last modal window goes (event below).
+    if (FramesHeld())
         return;
     DrawFrame();
+    update();
 }
 
 void ViewWindow::keyPressEvent(QKeyEvent *e) {
@@ -100,4 +101,10 @@ void ViewWindow::focusOutEvent(QFocusEvent *e) {
 void ViewWindow::closeEvent(QCloseEvent *e) {
     WndFunc(this, WM_DESTROY, 0, 0);
     e->accept();
+}
+
+bool ViewWindow::event(QEvent *e) {
+    if (e->type() == QEvent::WindowUnblocked)
+        update();  // the last modal window has closed: frames resume
+    return QOpenGLWidget::event(e);
 }

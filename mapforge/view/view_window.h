@@ -1,5 +1,6 @@
 // The main window: a QOpenGLWidget whose client area is the 3D view. Its events are handed
-// to WndFunc and the key table; frames are drawn back to back while no modal window is open.
+// to WndFunc and the key table; frames are drawn back to back while no modal window is open,
+// and while one is, the view keeps its last frame and the process idles.
 #pragma once
 
 #include "platform/dialogs.h"
@@ -11,8 +12,6 @@
 long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long lParam);
 // Ends the event loop (all nested ones too) with the given exit code.
 void PostQuitMessage(int code);
-
-class QTimer;
 
 class ViewWindow : public QOpenGLWidget {
 public:
@@ -26,9 +25,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-
-private:
-    QTimer *idle_;
+    bool event(QEvent *e) override;
 };
 
 // Win32's virtual-key code for a Qt key, or -1.

@@ -80,6 +80,7 @@ bool WindowOpen(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
+    Window->update();  // the first frame; each frame asks for the next
     return true;
 }
 
@@ -118,6 +119,10 @@ int WinMain(int argc, char **argv) {
     if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
         std::fputs(CommandLineUsage, stderr);
         return 2;
+    }
+    if (cl.Help) {
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
     }
     if (cl.Version) {
         std::fputs(CommandLineVersion, stdout);
