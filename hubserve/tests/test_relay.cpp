@@ -1,8 +1,11 @@
 // The relay queue with real sockets on loopback: passes started by two threads at once go
-// out in the order they were queued, each once, to every registered client.
+// out in the order they were queued, each once, to the clients registered when they are
+// taken.
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "relay.h"
 #include "unit_fixture.h"
@@ -101,4 +104,60 @@ TEST_F(Unit, PassesOfTheReceiveLoopAndTheTimeOutThreadKeepTheirQueueOrder) {
   EXPECT_EQ(got[0], TOTAL);
   EXPECT_EQ(got[1], TOTAL);
   EXPECT_EQ(RelayDropped(), 0);
+}
+
+// A pass goes to the clients registered when it is taken from the queue, which for the
+// receive loop is after its whole batch was handled: a client that left meanwhile gets
+// nothing, one that came meanwhile gets the pass, and a stranger's datagram queues nothing.
+TEST_F(Unit, APassReachesTheClientsRegisteredWhenItIsTaken) {
+  constexpr int WAIT = 5000 * HUB_TEST_WAIT_SCALE;
+  ASSERT_EQ(NetStartup(), 0);
+  Socket server = UdpOpen();
+  SockAddr self = Addr("127.0.0.1", 0);
+  ASSERT_EQ(SockBind(server, &self), 0);
+  Receiver a("127.0.0.2"), b("127.0.0.3"), c("127.0.0.4"), stranger("127.0.0.5");
+  auto port = [](const Receiver& r) { return NetToHost16(r.self.sin_port); };
+  int32_t id_a = Login("127.0.0.2", port(a));
+  int32_t id_b = Login("127.0.0.3", port(b));
+  ASSERT_GT(id_a, 0);
+  ASSERT_GT(id_b, 0);
+  RelayOut = RelayStart;
+  ASSERT_EQ(RelayWorkerStart(server), 0);
+
+  // One batch of the receive loop, then a marker pass after which nothing else may come.
+  int32_t id_c = 0;
+  std::thread receive_loop([&] {
+    RelaySendLater();
+    Send("127.0.0.2", port(a), Packet(id_a, 0, 0x11));
+    Send("127.0.0.5", port(stranger), Packet(id_a, 0, 0x22));  // another's id, unregistered
+    Send("127.0.0.3", port(b), Packet(200 + id_b, 0, 0x33));   // b leaves
+    id_c = Login("127.0.0.4", port(c));                        // c comes
+    RelayFlush();
+    Send("127.0.0.2", port(a), Packet(id_a, 0, 0x77));
+    RelayFlush();
+  });
+  receive_loop.join();
+  ASSERT_GT(id_c, 0);
+
+  // What one client received up to the marker, as (code, fill byte) pairs.
+  auto received = [&](Receiver& r) {
+    std::vector<std::pair<int32_t, int>> got;
+    for (;;) {
+      RelayPacket p;
+      SockAddr from;
+      if (UdpRecvFrom(r.sock, &p, sizeof p, &from, WAIT) != PACKET_SIZE) break;
+      got.emplace_back(p.code, p.state.bytes[8]);
+      if (p.state.bytes[8] == 0x77) break;
+    }
+    return got;
+  };
+  std::vector<std::pair<int32_t, int>> expected = {{id_a, 0x11}, {200 + id_b, 0x33}, {id_a, 0x77}};
+  EXPECT_EQ(received(a), expected);
+  EXPECT_EQ(received(c), expected);
+  RelayPacket p;
+  SockAddr from;
+  EXPECT_EQ(UdpRecvFrom(b.sock, &p, sizeof p, &from, 0), -2) << "a client that left got a pass";
+  EXPECT_EQ(UdpRecvFrom(stranger.sock, &p, sizeof p, &from, 0), -2);
+  RelayWorkerStop();
+  SockClose(server);
 }
