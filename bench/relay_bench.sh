@@ -3,7 +3,8 @@
 # reflector (recvmmsg/sendmmsg) and the plain one (recvfrom + 8 x sendto), each under the
 # game's load (8 clients x 60 Hz) and at saturation, several rounds. The subjects take turns
 # within each round, so a change in the machine's load falls on all three alike. Prints
-# every round's line, then the medians and the ratio of hubserve to the batched reflector.
+# every round's line, then the medians and the ratios of hubserve to the batched reflector:
+# of the medians, and the median of the per-round ratios.
 #
 #   bench/relay_bench.sh [BUILD_DIR] [--runs N] [--game-seconds S] [--sat-seconds S]
 #                        [--window W] [--only "SUBJECTS"] [--other "HUBSERVE_COMMAND"]
@@ -92,7 +93,11 @@ results="$tmp/results"
 echo "# $(date -u '+%F %T') UTC  nproc=$(nproc)  $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')  kernel $(uname -r)  load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# runs=$runs game=${game_s}s sat=${sat_s}s window=$window"
 for r in $(seq "$runs"); do
-  for s in $subjects; do
+  # Each round starts one subject further on, so none always runs first or last.
+  read -r -a list <<<"$subjects"
+  k=$(( (r - 1) % ${#list[@]} ))
+  order="${list[*]:k} ${list[*]:0:k}"
+  for s in $order; do
     start_server "$s"
     for mode in game sat; do
       if [ $mode = game ]; then
@@ -121,18 +126,36 @@ for s in $subjects; do
       "$(median $s $mode lost)" "$(median $s $mode p50_us)" "$(median $s $mode p99_us)" "$(median $s $mode max_us)"
   done
 done
-if [ -z "$only" ] || { echo " $only " | grep -q " hubserve " && echo " $only " | grep -q " mmsg "; }; then
-  # Ratios of medians, and the median of the per-round ratios (both subjects in one round
-  # share that round's machine load).
-  echo
-  hs=$(median hubserve sat relayed_per_s) ms=$(median mmsg sat relayed_per_s) ps=$(median plain sat relayed_per_s)
-  per_round=$(for r in $(seq "$runs"); do
-    h=$(grep "^run=$r subject=hubserve load=sat " "$results" | sed -n 's/.*relayed_per_s=\([0-9.]*\).*/\1/p')
-    m=$(grep "^run=$r subject=mmsg load=sat " "$results" | sed -n 's/.*relayed_per_s=\([0-9.]*\).*/\1/p')
-    awk -v h="$h" -v m="$m" 'BEGIN { if (m > 0) printf "%.3f\n", h / m }'
-  done | sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}')
-  awk -v h="$hs" -v m="$ms" -v p="$ps" -v pr="$per_round" 'BEGIN {
-    printf "saturation: hubserve / mmsg = %.2f (median of per-round ratios %.2f), plain / mmsg = %.2f\n", h / m, pr, p / m }'
-  hg=$(median hubserve game p99_us) mg=$(median mmsg game p99_us)
-  awk -v h="$hg" -v m="$mg" 'BEGIN { printf "game load p99: hubserve %.0f us, mmsg %.0f us (ratio %.2f)\n", h, m, h / m }'
+# One figure of one subject in one round.
+figure() {
+  grep "^run=$1 subject=$2 load=$3 " "$results" | tr ' ' '\n' | sed -n "s/^$4=//p"
+}
+
+# The ratios subject / mmsg of one figure, one per round, in round order.
+ratios() {
+  for r in $(seq "$runs"); do
+    awk -v a="$(figure "$r" "$1" "$2" "$3")" -v b="$(figure "$r" mmsg "$2" "$3")" \
+      'BEGIN { if (a != "" && b > 0) printf "%.3f\n", a / b }'
+  done
+}
+
+middle() { sort -g | awk '{v[NR]=$1} END {if (NR==0) print "nan"; else if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+
+# Ratios of medians, and the median of the per-round ratios (both subjects in one round
+# share that round's machine load), for each hubserve binary against the batched reflector.
+if echo " $subjects " | grep -q " mmsg "; then
+  for s in hubserve other; do
+    echo " $subjects " | grep -q " $s " || continue
+    echo
+    echo "$s / mmsg per round: saturation $(ratios $s sat relayed_per_s | tr '\n' ' ')"
+    echo "$s / mmsg per round: game p99   $(ratios $s game p99_us | tr '\n' ' ')"
+    awk -v h="$(median $s sat relayed_per_s)" -v m="$(median mmsg sat relayed_per_s)" -v pr="$(ratios $s sat relayed_per_s | middle)" \
+      -v s="$s" 'BEGIN { printf "saturation: %s / mmsg = %.2f (median of per-round ratios %.2f)\n", s, h / m, pr }'
+    awk -v h="$(median $s game p99_us)" -v m="$(median mmsg game p99_us)" -v pr="$(ratios $s game p99_us | middle)" \
+      -v s="$s" 'BEGIN { printf "game load p99: %s %.0f us, mmsg %.0f us (ratio %.2f, median of per-round ratios %.2f)\n", s, h, m, h / m, pr }'
+  done
+  if echo " $subjects " | grep -q " plain "; then
+    awk -v p="$(median plain sat relayed_per_s)" -v m="$(median mmsg sat relayed_per_s)" \
+      'BEGIN { printf "saturation: plain / mmsg = %.2f\n", p / m }'
+  fi
 fi

@@ -120,7 +120,7 @@ void ReceiveLoop(Socket sock, const Socket* search, int nsearch) {
   uint8_t ready[1 + MAX_SEARCH];
   socks[0] = sock;
   for (int i = 0; i < nsearch; i++) socks[1 + i] = search[i];
-  RelayWakeLater();
+  RelaySendLater();
   while (EndFlag.load() != 1) {
     // The time-out bounds how long a set EndFlag goes unnoticed when nobody sends. Taking
     // what has queued up in one call costs one system call per batch instead of one per
@@ -138,7 +138,8 @@ void ReceiveLoop(Socket sock, const Socket* search, int nsearch) {
     }
     for (int i = 0; i < n; i++)
       if (in[i].got >= 0) DatagramHandle(in[i].buf, in[i].got, &in[i].from, &in[i].local);
-    // NodeLock is free now: the worker can take the whole batch's passes at once.
-    RelayWake();
+    // NodeLock is free now: the batch's passes go out from this thread in one batched
+    // send, without waking another thread first (bench/README.md).
+    RelayFlush();
   }
 }

@@ -1,8 +1,14 @@
-// One worker takes the queued passes in arrival order, not a thread per pass: starting a
-// thread costs more than the few loopback sends of a pass, and the passes serialise on
-// NodeLock anyway. A pass still reaches exactly the clients registered when it takes the
-// lock, and the passes waiting then go out in one batched send after the lock is released.
-// The figures, against a thread per pass and a lock-free reflector: bench/README.md.
+// Passes are queued under NodeLock and sent after it is released, not by a thread per pass:
+// starting a thread costs more than the few loopback sends of a pass, and the passes
+// serialise on NodeLock anyway. A pass still reaches exactly the clients registered when it
+// is taken from the queue, and the passes waiting then go out in one batched send.
+//
+// The receive loop sends the passes of its own batch itself, right after releasing
+// NodeLock: handing them to a worker thread put a second thread wake-up on every relay's
+// path, which on a busy machine was where hubserve's latency tail beyond the batched
+// reflector's came from (bench/README.md). The worker is left for the passes the time-out
+// thread starts. Whoever sends holds SendLock from taking the passes until they are sent,
+// so passes of the two threads go out in the order they were queued.
 //
 // The queue lives under NodeLock, like the rest of the server's state: its producers (the
 // receive loop and the time-out scan) already hold the lock when they start a pass, so the
@@ -26,10 +32,11 @@ static long Dropped = 0;                     // passes lost to a full queue, sin
 static int Stopping = 0;                     // set at shutdown: drain, then end
 static Event* Wake = nullptr;                // created with the worker, deleted after it
 static Thread* Worker = nullptr;             // the relay worker while the server runs
-// Per thread: 1 once it has asked to wake the worker itself (RelayWakeLater); then 1 in
-// WakeOwed while it owes the worker a wake-up.
-static thread_local int WakeDeferred = 0;
-static thread_local int WakeOwed = 0;
+static Lock* SendLock = nullptr;             // held from taking passes until they are sent
+// Per thread: 1 once it sends its own passes (RelaySendLater); then 1 in SendOwed while it
+// has queued a pass since its last flush.
+static thread_local int SendDeferred = 0;
+static thread_local int SendOwed = 0;
 
 void RelayStart(const RelayPacket* packet) {
   LockEnter(NodeLock);
@@ -38,25 +45,17 @@ void RelayStart(const RelayPacket* packet) {
   } else {
     Queue[(QueueFirst + QueueCount) % RELAY_QUEUE_SIZE] = *packet;
     QueueCount++;
-    // The caller holds NodeLock, so a worker woken now would at once go back to sleep on
-    // the lock and need a second wake-up when it is released. The receive loop therefore
-    // wakes the worker after it has released the lock, once per batch of datagrams; the
-    // time-out thread's rare passes still wake it here (measured in bench/README.md).
-    if (WakeDeferred)
-      WakeOwed = 1;
-    else if (QueueCount == 1 && Wake)
+    // Passes of the time-out thread wake the worker; whoever sends next takes every pass
+    // queued before, so none waits behind another thread's.
+    if (SendDeferred)
+      SendOwed = 1;
+    else if (Wake)
       EventSignal(Wake);
   }
   LockLeave(NodeLock);
 }
 
-void RelayWakeLater() { WakeDeferred = 1; }
-
-void RelayWake() {
-  if (!WakeOwed) return;
-  WakeOwed = 0;
-  if (Wake) EventSignal(Wake);
-}
+void RelaySendLater() { SendDeferred = 1; }
 
 long RelayDropped() {
   LockEnter(NodeLock);
@@ -66,7 +65,7 @@ long RelayDropped() {
 }
 
 // A batch of passes, taken from the queue with the addresses of the clients registered at
-// that moment. Only the worker touches it.
+// that moment. Only the holder of SendLock touches it.
 static RelayPacket Batch[BATCH];
 static SockAddr BatchAddr[MAX_CLIENTS + 1];
 static LocalEnd BatchLocal[MAX_CLIENTS + 1];
@@ -117,25 +116,48 @@ static void RelaySend(Socket sock, int passes, int clients) {
   LockLeave(NodeLock);
 }
 
-void RelayProgram(void* arg) {
-  Socket sock = *static_cast<Socket*>(arg);
+static Socket WorkerSock = NO_SOCKET;  // the server socket, for the worker's whole life
+
+// Takes and sends batches until the queue is empty; returns 1 when the worker is to end.
+static int RelayDrain(Socket sock, int* sent) {
+  LockEnter(SendLock);
+  int stop = 0;
+  *sent = 0;
   for (;;) {
     int clients = 0;
     LockEnter(NodeLock);
     int passes = RelayTake(&clients);
-    int stop = Stopping && QueueCount == 0;
+    int more = QueueCount > 0;
+    stop = Stopping && !more;
     LockLeave(NodeLock);
     RelaySend(sock, passes, clients);
-    if (stop) break;
-    if (passes == 0) EventWait(Wake, 100);
+    *sent += passes;
+    if (!more) break;
   }
+  LockLeave(SendLock);
+  return stop;
 }
 
-static Socket WorkerSock = NO_SOCKET;  // the server socket, for the worker's whole life
+void RelayFlush() {
+  if (!SendOwed) return;
+  SendOwed = 0;
+  int sent;
+  RelayDrain(WorkerSock, &sent);
+}
+
+void RelayProgram(void* arg) {
+  Socket sock = *static_cast<Socket*>(arg);
+  for (;;) {
+    int sent;
+    if (RelayDrain(sock, &sent)) break;
+    if (sent == 0) EventWait(Wake, 100);
+  }
+}
 
 int RelayWorkerStart(Socket sock) {
   WorkerSock = sock;
   Stopping = 0;
+  SendLock = LockCreate();
   Wake = EventCreate();
   Worker = ThreadStart(RelayProgram, &WorkerSock);
   return Worker ? 0 : -1;
@@ -150,4 +172,6 @@ void RelayWorkerStop() {
   Worker = nullptr;
   EventDelete(Wake);
   Wake = nullptr;
+  LockDelete(SendLock);
+  SendLock = nullptr;
 }

@@ -34,6 +34,16 @@ int SoakSeconds = 60;
 constexpr int SLOTS = 8;
 constexpr int RATE_HZ = 60;
 constexpr int32_t SERIAL_MARK = 0x50414b53;  // in state.i2, so a stray datagram is told apart
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer's runtime keeps filling each thread's access history for the first half
+// minute or so at this load (some 40 kB a second in the receive loop, which sends the relays
+// too), then reuses it. That is the runtime's memory, not the server's: under it the warm-up
+// lasts four sixths of the run, which still leaves both log-ins again and the relays after
+// the time-out to be measured.
+constexpr long long WARM_SIXTHS = 4;
+#else
+constexpr long long WARM_SIXTHS = 1;
+#endif
 
 long ProcStatusKb(int pid, const char* field) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -232,8 +242,8 @@ TEST_F(Soak, EightClientsAtSixtyHertzWithChurn) {
 
   const long long start = NowMs();
   const long long end = start + SoakSeconds * 1000LL;
-  // The warm-up: the first sixth of the run, at most a minute.
-  const long long warm = start + std::min<long long>(60000, SoakSeconds * 1000LL / 6);
+  // The warm-up: the first sixth of the run (two thirds under ThreadSanitizer), at most a minute.
+  const long long warm = start + std::min<long long>(60000, SoakSeconds * 1000LL * WARM_SIXTHS / 6);
   long rss_warm = -1, rss_min = 1L << 40, rss_max = 0, rss_end = -1;
   int fds_warm = -1, fds_end = -1;
   long long tick = 0, next_sample = warm;
