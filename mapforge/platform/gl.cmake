@@ -16,6 +16,7 @@ target_include_directories(mapforge_platform_input PUBLIC ${CMAKE_CURRENT_LIST_D
 target_link_libraries(mapforge_platform_input PRIVATE project_warnings)
 
 add_library(mapforge_platform_gl STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/gl_batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_light.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_lines.cpp

@@ -14,6 +14,7 @@
 #include "view/pick.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
+#include "view/startup_times.h"
 #include "view/unsaved.h"
 #include "view/view_window.h"
 
@@ -55,6 +56,7 @@ bool WindowOpen(const CommandLine *cl) {
     Window->resize(640, 480);  // the client area; the frame comes on top of it
     Window->show();
     Window->setFocus();
+    StartupMark("window");
 
     if (!OpenGLAvailable()) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
@@ -81,16 +83,19 @@ bool WindowOpen(const CommandLine *cl) {
         return false;
     }
     MakeDeviceCurrent = MakeWindowCurrent;
+    StartupMark("device");
     qreal dpr = Window->devicePixelRatioF();
     DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(Window->width() * dpr),
                          static_cast<int>(Window->height() * dpr));
 
     StartUpAfterDevice();
+    StartupMark("settings");
     MapNameReset();
     OnMapChanged(RefreshTitle);
     OnMapChanged(PickUpdate);
     if (cl->Map)
         LoadMapFile(cl->Map);
+    StartupMark("map");
     // The map the editor starts with is where undo stops.
     HistoryClear();
     RefreshTitle();
@@ -99,7 +104,7 @@ bool WindowOpen(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
-    Window->update();  // the first frame; each frame asks for the next
+    Window->StartFrames();  // the first frame; each frame asks for the next
     return true;
 }
 
@@ -135,6 +140,8 @@ void UseViewSurfaceFormat() {
 }
 
 int WinMain(int argc, char **argv) {
+    StartupTimesInit();
+    StartupMark("main");
     CommandLine cl;
     if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
         std::fputs(CommandLineUsage, stderr);
@@ -157,6 +164,8 @@ int WinMain(int argc, char **argv) {
 
     UseViewSurfaceFormat();
     QApplication app(argc, argv);
+    StartupMark("application");
+    StartupAnswerBoxes();
 
     // The picture's name is the user's, given where the editor was started.
     std::error_code ec;
