@@ -7,7 +7,7 @@
 // draws the cells as the view drew them before it kept them in batches: the map's walk, one
 // world transform and one DrawMesh per cell.
 // Every frame ends with glFinish, so that the time is the drawing's and not just the
-// queueing's.
+// queueing's; a round takes the three kinds of frame in turns, one frame each at a time.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" frame_bench [--cells 1000,8000,64000]
 //                                                       [--rounds R] [--min-ms T] [--size WxH]
@@ -212,18 +212,32 @@ void PerCellFrame() {
     DevicePresent(lpD3DDevice);
 }
 
-// Frames of one kind until at least min_ms have passed (and at least 2); ms per frame.
-template <typename F>
-double TimeFrames(QOpenGLFunctions_2_1 *gl, double min_ms, F frame) {
+// One frame, ended with glFinish; its time in ms.
+template <typename F> double TimeFrame(QOpenGLFunctions_2_1 *gl, F frame) {
+    const double t0 = NowMs();
+    frame();
+    gl->glFinish();
+    return NowMs() - t0;
+}
+
+// Frames of the three kinds in turn, one of each at a time, until each kind has taken at
+// least min_ms (and at least 2 frames): on a shared machine the load changes from one moment
+// to the next, and taking turns frame by frame gives the three the same share of it. The
+// mean ms per frame of each kind.
+template <typename V, typename C, typename B>
+void TimeInTurns(QOpenGLFunctions_2_1 *gl, double min_ms, V view, C cell, B base, double *tv,
+                 double *tc, double *tb) {
     int n = 0;
-    double t0 = NowMs(), t;
+    *tv = *tc = *tb = 0;
     do {
-        frame();
-        gl->glFinish();
+        *tv += TimeFrame(gl, view);
+        *tc += TimeFrame(gl, cell);
+        *tb += TimeFrame(gl, base);
         ++n;
-        t = NowMs();
-    } while (n < 2 || t - t0 < min_ms);
-    return (t - t0) / n;
+    } while (n < 2 || *tv < min_ms || *tc < min_ms || *tb < min_ms);
+    *tv /= n;
+    *tc /= n;
+    *tb /= n;
 }
 
 // Pixels that differ between two pictures by more than tolerance in a colour channel, below
@@ -358,9 +372,10 @@ int main(int argc, char **argv) {
 
         std::vector<double> v, cs, bs, ratios, cell_ratios;
         for (int r = 0; r < rounds; ++r) {
-            double tv = TimeFrames(gl, min_ms, [] { OffscreenFrame(); });
-            double tc = TimeFrames(gl, min_ms, [] { PerCellFrame(); });
-            double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(&b); });
+            double tv, tc, tb;
+            TimeInTurns(
+                gl, min_ms, [] { OffscreenFrame(); }, [] { PerCellFrame(); },
+                [&] { BaselineFrame(&b); }, &tv, &tc, &tb);
             v.push_back(tv);
             cs.push_back(tc);
             bs.push_back(tb);
