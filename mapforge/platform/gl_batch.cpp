@@ -1,8 +1,7 @@
 // Mesh batches: many copies of one mesh, each moved by its own offset, in one vertex buffer
 // whose vertices are moved beforehand, so that a whole map's cells of one mesh slot draw
 // with one call per subset instead of one world transform and one draw per cell. A batch
-// keeps the mesh's arrays and the offsets, and builds its buffers from them again when a new
-// context has taken over, as meshes do.
+// keeps its arrays and uploads them again when a new context has taken over, as meshes do.
 //
 // A batch is refilled whenever the map changes, so it keeps its arrays and its buffers'
 // storage from one filling to the next: on this machine's virtual memory, fresh pages for a
