@@ -1,11 +1,13 @@
 // The editor's frame time, off screen, against a baseline in the same process and context:
 // maps of 1,000, 8,000 and 64,000 cells, each cell a 12-triangle cube, drawn by the view's
-// own DrawFrame (the cell walk, as the window draws it), and by a baseline frame that does
-// what DrawFrame does around the walk (clear, camera, overlay, present) but draws all the
-// cells' cubes, translated beforehand, as one mesh with one DrawMesh: the same device calls
-// (camera set-up, material, vertex arrays, one indexed draw) once instead of once per cell.
+// own DrawFrame (as the window draws it), and by a baseline frame that does what DrawFrame
+// does around the cells (clear, camera, overlay, present) but draws all the cells' cubes,
+// translated beforehand, as one mesh with one DrawMesh: the same device calls (camera set-up,
+// material, vertex arrays, one indexed draw) once instead of once per cell. A third frame
+// draws the cells as the view drew them before it kept them in batches: the map's walk, one
+// world transform and one DrawMesh per cell.
 // Every frame ends with glFinish, so that the time is the drawing's and not just the
-// queueing's.
+// queueing's; a round takes the three kinds of frame in turns, one frame each at a time.
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" frame_bench [--cells 1000,8000,64000]
 //                                                       [--rounds R] [--min-ms T] [--size WxH]
@@ -13,12 +15,16 @@
 // The window's size (640 x 480) is the default; a small --size leaves out most of the
 // rasteriser's work, so what remains is the cost of getting the triangles to OpenGL.
 //
-// Prints a line per map and round, key=value, then the medians: view_ms and base_ms per
-// frame, their ratio, and the median of the rounds' own ratios (round_ratio). diff_pixels
-// counts the pixels (overlay rows left out) in which the two pictures differ at all,
-// diff_over_16 those that differ by more than 16 in a channel: both draw the same scene, and
-// the two ways of translating the vertices round differently, which moves shading steps and
-// a few edge pixels. FRAME_BENCH_PICTURES=DIR keeps both pictures of each map there.
+// Prints a line per map and round, key=value, then the medians: view_ms, cell_ms (per cell)
+// and base_ms per frame, view / base, and the medians of the rounds' own ratios (round_ratio
+// view / base, cell_ratio per cell / base), first_ms, the view's first frame after the
+// map's load, which fills its batches, and change_ms, the frame after a change of the map,
+// which fills them again. The pixel columns count the pixels (overlay rows
+// left out) in which the view's picture differs at all from the per-cell picture
+// (diff_cell) and from the baseline's (diff_base), and in parentheses those that differ by
+// more than 16 in a channel: all three draw the same scene, and translating the vertices on
+// the CPU rounds differently from the world matrix, which moves shading steps and a few edge
+// pixels. FRAME_BENCH_PICTURES=DIR keeps the pictures of each map there.
 #include <unistd.h>
 
 #include <QApplication>
@@ -46,6 +52,7 @@
 #include "view/device.h"
 #include "view/fps.h"
 #include "view/frame.h"
+#include "view/map_changed.h"
 #include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
@@ -181,18 +188,56 @@ void BaselineFrame(XFILE *b) {
     DevicePresent(lpD3DDevice);
 }
 
-// Frames of one kind until at least min_ms have passed (and at least 2); ms per frame.
-template <typename F>
-double TimeFrames(QOpenGLFunctions_2_1 *gl, double min_ms, F frame) {
+// The cells as DrawFrame drew them before the batches, the rest as the baseline.
+void PerCellFrame() {
+    DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
+    SetCamera();
+    InputKey(&CameraPos, &RotX, &RotY);
+
+    int i = 0, flag = 0;
+    D3DXMATRIX world;
+    while (DrawData(&i, &flag, &world)) {
+        if (i == 0) {
+            i = 1;
+            continue;
+        }
+        DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
+        if (i >= 1 && i <= 3)
+            DrawMesh(&Obj[i]);
+        if (flag != 0)
+            DrawMesh(&Obj[0]);
+    }
+
+    GetFPS(&CameraPos);
+    DevicePresent(lpD3DDevice);
+}
+
+// One frame, ended with glFinish; its time in ms.
+template <typename F> double TimeFrame(QOpenGLFunctions_2_1 *gl, F frame) {
+    const double t0 = NowMs();
+    frame();
+    gl->glFinish();
+    return NowMs() - t0;
+}
+
+// Frames of the three kinds in turn, one of each at a time, until each kind has taken at
+// least min_ms (and at least 2 frames): on a shared machine the load changes from one moment
+// to the next, and taking turns frame by frame gives the three the same share of it. The
+// mean ms per frame of each kind.
+template <typename V, typename C, typename B>
+void TimeInTurns(QOpenGLFunctions_2_1 *gl, double min_ms, V view, C cell, B base, double *tv,
+                 double *tc, double *tb) {
     int n = 0;
-    double t0 = NowMs(), t;
+    *tv = *tc = *tb = 0;
     do {
-        frame();
-        gl->glFinish();
+        *tv += TimeFrame(gl, view);
+        *tc += TimeFrame(gl, cell);
+        *tb += TimeFrame(gl, base);
         ++n;
-        t = NowMs();
-    } while (n < 2 || t - t0 < min_ms);
-    return (t - t0) / n;
+    } while (n < 2 || *tv < min_ms || *tc < min_ms || *tb < min_ms);
+    *tv /= n;
+    *tc /= n;
+    *tb /= n;
 }
 
 // Pixels that differ between two pictures by more than tolerance in a colour channel, below
@@ -273,9 +318,11 @@ int main(int argc, char **argv) {
     int status = 0;
     struct Row {
         int cells;
-        double view, base;
-        double ratio;  // median of the rounds' ratios: both halves of a round share its load
-        long diff, diff16;
+        double view, cell, base;
+        // medians of the rounds' ratios: the frames of a round share its load
+        double ratio, cell_ratio;
+        double first, change;
+        long diff_cell, diff_cell16, diff_base, diff_base16;
     };
     std::vector<Row> rows;
     for (int cells : sizes) {
@@ -299,37 +346,63 @@ int main(int argc, char **argv) {
             status = 1;
         }
 
-        // Same picture? One frame of each, compared below the overlay.
+        // Same picture? One frame of each, compared below the overlay. The view's is the first
+        // after the load, which gathers the cells into its batches: its time is first_ms.
+        const double t_first = NowMs();
         OffscreenFrame();
+        gl->glFinish();
+        const double first_ms = NowMs() - t_first;
+        // ...and the frame after a change of the map, which fills the batches again.
+        MapChanged();
+        const double t_change = NowMs();
+        OffscreenFrame();
+        gl->glFinish();
+        const double change_ms = NowMs() - t_change;
         QImage view_img = OffscreenImage();
+        PerCellFrame();
+        QImage cell_img = OffscreenImage();
         BaselineFrame(&b);
         QImage base_img = OffscreenImage();
-        long diff = DiffPixels(view_img, base_img, 0);
-        long diff16 = DiffPixels(view_img, base_img, 16);
         if (const char *keep = std::getenv("FRAME_BENCH_PICTURES")) {
-            view_img.save(QString::fromLocal8Bit(keep) + "/view_" + QString::number(cells) + ".png");
-            base_img.save(QString::fromLocal8Bit(keep) + "/base_" + QString::number(cells) + ".png");
+            const QString n = QString::number(cells) + ".png";
+            view_img.save(QString::fromLocal8Bit(keep) + "/view_" + n);
+            cell_img.save(QString::fromLocal8Bit(keep) + "/cell_" + n);
+            base_img.save(QString::fromLocal8Bit(keep) + "/base_" + n);
         }
 
-        std::vector<double> v, bs, ratios;
+        std::vector<double> v, cs, bs, ratios, cell_ratios;
         for (int r = 0; r < rounds; ++r) {
-            double tv = TimeFrames(gl, min_ms, [] { OffscreenFrame(); });
-            double tb = TimeFrames(gl, min_ms, [&] { BaselineFrame(&b); });
+            double tv, tc, tb;
+            TimeInTurns(
+                gl, min_ms, [] { OffscreenFrame(); }, [] { PerCellFrame(); },
+                [&] { BaselineFrame(&b); }, &tv, &tc, &tb);
             v.push_back(tv);
+            cs.push_back(tc);
             bs.push_back(tb);
             ratios.push_back(tv / tb);
-            std::printf("cells=%d round=%d view_ms=%.3f base_ms=%.3f ratio=%.2f\n", cells, r + 1, tv,
-                        tb, tv / tb);
+            cell_ratios.push_back(tc / tb);
+            std::printf("cells=%d round=%d view_ms=%.3f cell_ms=%.3f base_ms=%.3f ratio=%.2f "
+                        "cell_ratio=%.2f\n",
+                        cells, r + 1, tv, tc, tb, tv / tb, tc / tb);
             std::fflush(stdout);
         }
-        rows.push_back({cells, Median(v), Median(bs), Median(ratios), diff, diff16});
+        rows.push_back({cells, Median(v), Median(cs), Median(bs), Median(ratios),
+                        Median(cell_ratios), first_ms, change_ms, DiffPixels(view_img, cell_img, 0),
+                        DiffPixels(view_img, cell_img, 16), DiffPixels(view_img, base_img, 0),
+                        DiffPixels(view_img, base_img, 16)});
         ReleaseMesh(&b);
     }
-    std::printf("\n%8s %10s %10s %7s %13s %12s %14s\n", "cells", "view_ms", "base_ms", "ratio",
-                "round_ratio", "diff_pixels", "diff_over_16");
-    for (const Row &r : rows)
-        std::printf("%8d %10.3f %10.3f %7.2f %13.2f %12ld %14ld\n", r.cells, r.view, r.base,
-                    r.view / r.base, r.ratio, r.diff, r.diff16);
+    std::printf("\n%8s %10s %10s %10s %7s %12s %11s %9s %10s %16s %16s\n", "cells", "view_ms",
+                "cell_ms", "base_ms", "ratio", "round_ratio", "cell_ratio", "first_ms",
+                "change_ms", "diff_cell(>16)", "diff_base(>16)");
+    for (const Row &r : rows) {
+        char dc[32], db[32];
+        std::snprintf(dc, sizeof dc, "%ld(%ld)", r.diff_cell, r.diff_cell16);
+        std::snprintf(db, sizeof db, "%ld(%ld)", r.diff_base, r.diff_base16);
+        std::printf("%8d %10.3f %10.3f %10.3f %7.2f %12.2f %11.2f %9.1f %10.1f %16s %16s\n",
+                    r.cells, r.view, r.cell, r.base, r.view / r.base, r.ratio, r.cell_ratio,
+                    r.first, r.change, dc, db);
+    }
 
     ShutDown();
     OffscreenClose();

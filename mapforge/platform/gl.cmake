@@ -29,6 +29,7 @@ target_include_directories(mapforge_platform_display PUBLIC ${CMAKE_CURRENT_LIST
 target_link_libraries(mapforge_platform_display PRIVATE X11::xcb project_warnings)
 
 add_library(mapforge_platform_gl STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/gl_batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_light.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gl_lines.cpp

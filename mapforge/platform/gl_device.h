@@ -6,8 +6,8 @@
 // Direct3D's managed pool does.
 //
 // Behind it, one file per concern: gl_state.cpp (context, render states, transforms),
-// gl_light.cpp (lights and material), gl_resources.cpp (meshes and textures), gl_font.cpp
-// (the overlay font).
+// gl_light.cpp (lights and material), gl_resources.cpp (meshes and textures), gl_batch.cpp
+// (mesh batches), gl_font.cpp (the overlay font).
 #pragma once
 
 #include "platform/d3dx_math.h"
@@ -76,6 +76,7 @@ struct D3DPRESENT_PARAMETERS {
 struct GLDevice;   // IDirect3DDevice9
 struct GLMesh;     // ID3DXMesh: vertex and index buffers, one subset per material
 struct GLTexture;  // IDirect3DTexture9
+struct GLBatch;    // many copies of one mesh, moved beforehand (no Direct3D counterpart)
 
 // Whether this display can give OpenGL contexts at all (Direct3DCreate9's question).
 bool OpenGLAvailable();
@@ -116,6 +117,16 @@ void DeviceDrawLineList(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count
 GLMesh *MeshCreate(GLDevice *dev, MeshFile *mesh);
 void MeshDrawSubset(GLMesh *mesh, unsigned subset);
 void MeshRelease(GLMesh *mesh);
+
+// Copies of a mesh, each moved by its own offset, drawn by one call per subset with the
+// world transform as it is set (identity to draw them where the offsets put them). A batch
+// starts empty and is filled again and again, reusing its memory.
+GLBatch *MeshBatchCreate(GLDevice *dev);
+// Copy k moved by offsets[k]; the mesh's data is copied, so the batch may outlive it.
+void MeshBatchFill(GLBatch *batch, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigned count);
+// Subset's triangles of every copy, in the order of the offsets.
+void MeshBatchDrawSubset(GLBatch *batch, unsigned subset);
+void MeshBatchRelease(GLBatch *batch);
 
 // RGBA bytes, rows top to bottom; copied. Mipmaps are built on upload.
 GLTexture *TextureCreate(GLDevice *dev, const unsigned char *rgba, int width, int height);

@@ -31,6 +31,13 @@ struct GLDevice {
     GLTexture *Texture;
 };
 
+struct GLMesh {
+    GLDevice *Device;
+    unsigned Generation;
+    GLuint VertexBuffer, IndexBuffer;
+    MeshFile Data;
+};
+
 struct GLTexture {
     GLDevice *Device;
     unsigned Generation;
@@ -59,3 +66,6 @@ void ApplyTextureFilter(GLDevice *dev);
 void UploadTexture(GLTexture *tex);
 // Binds stage 0's texture, uploading it first if it belongs to an older context.
 void BindTexture(GLDevice *dev);
+// Binds a vertex and an index buffer of MeshVertex records and points the fixed-function
+// vertex, normal and texture coordinate arrays into the vertex buffer.
+void BindMeshArrays(GLDevice *dev, GLuint vertices, GLuint indices);

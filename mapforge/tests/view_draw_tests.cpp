@@ -1,5 +1,6 @@
 // Frames drawn in this process on an off-screen surface (the code --render runs), where the
 // test can reach into the editor's state: the cell width, and a context that is lost.
+#include "map/map_cells.h"
 #include "map/map_file.h"
 #include "map/map_list.h"
 #include "platform/dialogs.h"
@@ -7,12 +8,14 @@
 #include "platform/render_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
+#include "view/history.h"
 #include "view/map_edit.h"
 #include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
 #include "view/unsaved.h"
 #include "view/win_main.h"
+#include "view/xfile.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QOpenGLWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
@@ -177,6 +181,72 @@ TEST(ViewDraw, ALaterMapReloadsTheSlotsItNamesAndLeavesTheOthers) {
     }
 }
 
+// The frame keeps the cells it draws between frames; every kind of change to the map, or to
+// a mesh a cell shows, must show in the very next frame all the same. Each case starts from
+// one red cell at grid x -3 with the kept cells made by a first frame.
+TEST(ViewDraw, EveryChangeOfTheMapShowsInTheNextFrame) {
+    constexpr unsigned Red = 0xFF0000, Green = 0x00FF00, Yellow = 0xFFFF00, Cyan = 0x00FFFF;
+    const Pixel cell = ProjectStart(-60, 0, 0), empty = ProjectStart(40, 0, 0);
+    struct Case {
+        const char *name;
+        void (*change)();
+        Pixel at;
+        unsigned want;
+    } cases[] = {
+        {"apply places a cell", [] { EditSort(2, 0, 0, 0, 1); }, empty, Red},
+        {"apply gives a cell another mesh", [] { EditSort(-3, 0, 0, 0, 2); }, cell, Green},
+        {"apply adds a check-point mark", [] { EditSort(-3, 0, 0, 1, 1); },
+         ProjectStart(-60, 11, 0), Cyan},
+        {"erase", [] { EditDelete(-3, 0, 0); }, cell, Blue},
+        {"mouse place",
+         [] {
+             BrushNO = 1;
+             BrushCP = 0;
+             EditPlace(2, 0, 0);
+         },
+         empty, Red},
+        {"mouse erase", [] { EditErase(DataFind(-3, 0, 0)); }, cell, Blue},
+        {"undo", [] {
+             EditSort(2, 0, 0, 0, 1);
+             OffscreenFrame();
+             Undo();
+         },
+         empty, Blue},
+        {"load", [] { LoadMapFile("b.txt"); }, cell, Blue},
+        {"load shows the new map", [] { LoadMapFile("b.txt"); }, empty, Green},
+        // Rescaling keeps world places, rounded to the new grid: x -3 at 20 comes to -1 at 40.
+        {"LINE rescale", [] { EditLine(40); }, ProjectStart(-40, 0, 0), Red},
+        {"LINE rescale leaves the old place", [] { EditLine(40); }, cell, Blue},
+        {"a slot's mesh reloaded", [] { LoadMesh(&Obj[1], "data/xfile/yellow.x"); }, cell,
+         Yellow},
+        {"a slot's mesh released", [] { ReleaseMesh(&Obj[1]); }, cell, Blue},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LineW = 20;  // the width lives for the whole run; a rescale case changes it
+        ScratchDir dir;
+        dir.CopyFixture("red.x", "data/xfile/red.x");
+        dir.CopyFixture("green.x", "data/xfile/green.x");
+        dir.CopyFixture("yellow.x", "data/xfile/yellow.x");
+        dir.CopyFixture("mark.x", "data/xfile/check.x");
+        dir.Write("vol.txt", "XFileName 1 red.x 2 green.x ChipData -03 000 000 001 -999-999-999-01");
+        dir.Write("b.txt", "XFileName 1 red.x 2 green.x ChipData 002 000 000 002 -999-999-999-01");
+        Editor ed(dir);
+        ASSERT_TRUE(ed.Ok());
+        OffscreenFrame();
+        QImage before = OffscreenImage();
+        ASSERT_TRUE(IsRed(ColourAt(before, cell))) << Hex(ColourAt(before, cell));
+        ASSERT_EQ(ColourAt(before, empty), Blue);
+
+        c.change();
+        OffscreenFrame();
+        QImage after = OffscreenImage();
+        EXPECT_TRUE(Near(ColourAt(after, c.at), c.want)) << Hex(ColourAt(after, c.at));
+        EXPECT_FALSE(RenderStateLighting());
+    }
+    LineW = 20;
+}
+
 namespace {
 
 // Runs the event loop until done() holds or ms have passed; returns done().
@@ -228,6 +298,40 @@ void SendKey(QEvent::Type type, int key, bool autorepeat = false) {
 }
 
 }  // namespace
+
+// Qt repaints the shown window while start-up's message boxes are open and just after each
+// closes; the lists do not exist before the first one (the work folder's) has closed, so no
+// frame may be drawn before start-up is complete. Each box here has the window drawn.
+TEST(ViewDraw, NoFrameIsDrawnBeforeStartUpIsComplete) {
+    ScratchDir dir;
+    WriteRedCellMap(dir, "000 000 000 001 ");
+    static int boxes;
+    static QImage during;
+    boxes = 0;
+    const DialogBackend painting = {
+        [](HWND, const char *, const char *, unsigned) {
+            boxes++;
+            during = static_cast<QOpenGLWidget *>(MainWindow())->grabFramebuffer();
+            return IDOK;
+        },
+        [](OPENFILENAMEA *) { return false; }, [](OPENFILENAMEA *) { return false; }};
+    SetDialogBackend(&painting);
+    {
+        WindowEditor ed(dir);
+        SetDialogBackend(&StderrDialogBackend);
+        ASSERT_TRUE(ed.Ok());
+        EXPECT_GE(boxes, 3);  // the work folder, "MapData", red.x
+        // The last box came after the cells were loaded, and still nothing was drawn.
+        EXPECT_FALSE(IsRed(ColourAt(during, {320, 240}))) << Hex(ColourAt(during, {320, 240}));
+        ASSERT_TRUE(SpinUntil(
+            [] {
+                QImage now = static_cast<QOpenGLWidget *>(MainWindow())->grabFramebuffer();
+                return IsRed(ColourAt(now, {320, 240}));
+            },
+            10000));
+    }
+    SetDialogBackend(&StderrDialogBackend);
+}
 
 TEST(ViewDraw, TheWindowDrawsWhileIdleButNotWhileAModalWindowIsOpen) {
     ScratchDir dir;

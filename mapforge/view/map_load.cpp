@@ -5,6 +5,7 @@
 #include "view/history.h"
 #include "view/map_changed.h"
 #include "view/map_name.h"
+#include "view/startup_times.h"
 #include "view/unsaved.h"
 #include "view/xfile.h"
 
@@ -27,7 +28,9 @@ void LoadMap() {
     ListInit();
     ListUpInit();
     DataLoad();
+    StartupMark("map-file");
     XFileLoadAll();
+    StartupMark("map-meshes");
     HistoryLoad(head, tail, xhead, xtail, before);
     MapNameFromFile();
     HistoryMarkSaved();

@@ -4,10 +4,13 @@
 #include "map/map_list.h"
 #include "platform/clock_ms.h"
 #include "platform/render_state.h"
+#include "view/cells.h"
 #include "view/device.h"
 #include "view/help.h"
 #include "view/history.h"
+#include "view/map_changed.h"
 #include "view/pick.h"
+#include "view/startup_times.h"
 #include "view/xfile.h"
 
 static void DeviceLighting(bool on) {
@@ -44,14 +47,19 @@ void StartUpAfterDevice() {
 
     timeBeginPeriod(1);
     lpFont = FontCreate(lpD3DDevice, 16, 1000);
+    StartupMark("font");
 
+    OnMapChanged(CellsChanged);
     LoadMesh(&Target, "usoda.x");
+    StartupMark("target");
     FileNameInit();
+    StartupMark("work-folder-box");
     ListInit();
     ListUpInit();
 }
 
 void ShutDown() {
+    ReleaseCells();
     ReleaseMesh(&Target);
     XFileReleaseAll();
     HistoryClear();

@@ -9,6 +9,7 @@
 #include "view/mouse.h"
 #include "view/pick.h"
 #include "view/shortcuts.h"
+#include "view/startup_times.h"
 #include "view/unsaved.h"
 
 #include <QApplication>
@@ -64,6 +65,11 @@ int VirtualKey(int qtKey) {
 // with the drawing walk) or before the device exists.
 static bool FramesHeld() { return !lpD3DDevice || QApplication::activeModalWidget(); }
 
+void ViewWindow::StartFrames() {
+    started_ = true;
+    update();
+}
+
 ViewWindow::ViewWindow() {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -71,6 +77,7 @@ ViewWindow::ViewWindow() {
     // Qt repaints the view on its own (focus, exposure) while frames are held: without this
     // it would clear the picture first, and a skipped frame would leave the clear colour.
     setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+    connect(this, &QOpenGLWidget::frameSwapped, [] { StartupFrameShown(); });
 }
 
 void ViewWindow::initializeGL() {
@@ -90,9 +97,10 @@ void ViewWindow::paintGL() {
     // The idle loop: each frame asks for the next, so frames run back to back with the
     // event queue served in between. A held frame asks for none, and the process sleeps
     // until the last modal window goes (event below).
-    if (FramesHeld())
+    if (!started_ || FramesHeld())
         return;
     DrawFrame();
+    StartupFrameDrawn();
     update();
 }
 

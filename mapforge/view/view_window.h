@@ -17,6 +17,8 @@ void PostQuitMessage(int code);
 class ViewWindow : public QOpenGLWidget {
 public:
     ViewWindow();
+    // Start-up is complete: frames may be drawn from now on, the first one at once.
+    void StartFrames();
 
 protected:
     void initializeGL() override;
@@ -34,6 +36,11 @@ protected:
     void leaveEvent(QEvent *e) override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+
+private:
+    // False until start-up is complete. Until then the lists may not exist yet, though the
+    // window is shown and repainted between the start-up's message boxes.
+    bool started_ = false;
 };
 
 // Win32's virtual-key code for a Qt key, or -1.

@@ -16,6 +16,7 @@
 #include "view/pick.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
+#include "view/startup_times.h"
 #include "view/unsaved.h"
 #include "view/view_window.h"
 
@@ -47,6 +48,7 @@ bool WindowOpen(const CommandLine *cl) {
     Window->resize(640, 480);  // the client area; the frame comes on top of it
     Window->show();
     Window->setFocus();
+    StartupMark("window");
 
     if (!OpenGLAvailable()) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
@@ -73,16 +75,19 @@ bool WindowOpen(const CommandLine *cl) {
         return false;
     }
     MakeDeviceCurrent = MakeWindowCurrent;
+    StartupMark("device");
     qreal dpr = Window->devicePixelRatioF();
     DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(Window->width() * dpr),
                          static_cast<int>(Window->height() * dpr));
 
     StartUpAfterDevice();
+    StartupMark("settings");
     MapNameReset();
     OnMapChanged(RefreshTitle);
     OnMapChanged(PickUpdate);
     if (cl->Map)
         LoadMapFile(cl->Map);
+    StartupMark("map");
     // The map the editor starts with is where undo stops.
     HistoryClear();
     RefreshTitle();
@@ -91,7 +96,7 @@ bool WindowOpen(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
-    Window->update();  // the first frame; each frame asks for the next
+    Window->StartFrames();  // the first frame; each frame asks for the next
     return true;
 }
 
@@ -127,6 +132,8 @@ void UseViewSurfaceFormat() {
 }
 
 int WinMain(int argc, char **argv) {
+    StartupTimesInit();
+    StartupMark("main");
     CommandLine cl;
     if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
         std::fputs(CommandLineUsage, stderr);
@@ -154,6 +161,8 @@ int WinMain(int argc, char **argv) {
 
     UseViewSurfaceFormat();
     QApplication app(argc, argv);
+    StartupMark("application");
+    StartupAnswerBoxes();
 
     // The picture's name is the user's, given where the editor was started.
     std::error_code ec;

@@ -10,11 +10,13 @@
 XFILE Obj[4];
 XFILE Target;
 const char XFilePrefix[] = "data/xfile/";
+unsigned MeshSlotsRevision;
 
 void LoadMesh(XFILE *XFile, const char *FName) {
     if (MakeDeviceCurrent)
         MakeDeviceCurrent();
     ReleaseMesh(XFile);
+    MeshSlotsRevision++;
     D3DXMATERIAL *mats = nullptr;
     unsigned num = 0;
     if (!D3DXLoadMeshFromXA(FName, D3DXMESH_MANAGED, lpD3DDevice, &mats, &num, &XFile->lpMesh) ||
@@ -51,6 +53,7 @@ void ReleaseMesh(XFILE *XFile) {
     delete[] XFile->lpTextures;
     MeshRelease(XFile->lpMesh);
     *XFile = XFILE{};
+    MeshSlotsRevision++;
 }
 
 void DrawMesh(XFILE *XFile) {
@@ -58,6 +61,14 @@ void DrawMesh(XFILE *XFile) {
         DeviceSetMaterial(lpD3DDevice, &XFile->Materials[i]);
         DeviceSetTexture(lpD3DDevice, 0, XFile->lpTextures[i]);
         MeshDrawSubset(XFile->lpMesh, i);
+    }
+}
+
+void DrawMeshBatch(XFILE *XFile, GLBatch *batch) {
+    for (unsigned i = 0; i < XFile->NumMaterials; i++) {
+        DeviceSetMaterial(lpD3DDevice, &XFile->Materials[i]);
+        DeviceSetTexture(lpD3DDevice, 0, XFile->lpTextures[i]);
+        MeshBatchDrawSubset(batch, i);
     }
 }
 

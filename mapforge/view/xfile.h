@@ -23,6 +23,12 @@ extern const char XFilePrefix[];
 void LoadMesh(XFILE *XFile, const char *FName);
 void ReleaseMesh(XFILE *XFile);
 void DrawMesh(XFILE *XFile);
+// The same, subset by subset with the slot's materials and textures, for a batch made of
+// this slot's mesh.
+void DrawMeshBatch(XFILE *XFile, GLBatch *batch);
+// Counts every load and release of a mesh slot (Target's too): whatever keeps something
+// made from a slot's mesh compares it to know that the mesh may have been replaced.
+extern unsigned MeshSlotsRevision;
 
 // After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
 void XFileLoadAll();
