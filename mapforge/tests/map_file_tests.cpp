@@ -296,6 +296,10 @@ TEST_F(MapFile, FileNameInitRecordsTheWorkingFolder) {
 // A work folder the editor chose for the user is named in the box; a code page 932 name
 // ("地図") is shown decoded.
 TEST_F(MapFile, FileNameInitNamesAChosenFolderDecoded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows passes narrow names through its ANSI code page, 932 only on a "
+                    "Japanese system, so the folder's bytes are not the test's";
+#endif
     fs::create_directory("\x92\x6e\x90\x7d");
     fs::current_path("\x92\x6e\x90\x7d");
     NameCurrentPath = true;
