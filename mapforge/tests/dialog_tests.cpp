@@ -107,7 +107,10 @@ TEST_F(DialogTest, OpensOnAnEmptyMapWithZerosAndTheCellWidth) {
     for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP})
         EXPECT_EQ(Text(id), "0") << id;
     EXPECT_EQ(Text(IDC_LINE), "20");
-    // The X field takes the focus with its text selected, so typing replaces the 0.
+    // The X field takes the focus with its text selected, so typing replaces the 0. On a busy
+    // machine the window's activation can still be on its way when the dialog is exposed.
+    for (int i = 0; i < 200 && dialog_->focusWidget() != Field(IDC_X); i++)
+        QTest::qWait(25);
     EXPECT_EQ(dialog_->focusWidget(), Field(IDC_X));
     EXPECT_EQ(Field(IDC_X)->selectedText(), "0");
     EXPECT_TRUE(BoxTexts().empty());
