@@ -16,11 +16,12 @@ gtest_discover_tests(mapforge_dialog_tests
 # The editor process on its own Xvfb, driven by xdotool; then `mapforge --render`. Its
 # screenshots are read from the X server with libxcb.
 find_package(X11 REQUIRED)
-add_executable(mapforge_dialog_e2e_tests dialog_e2e_tests.cpp)
+add_executable(mapforge_dialog_e2e_tests support/x_session.cpp dialog_e2e_tests.cpp)
+target_include_directories(mapforge_dialog_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(mapforge_dialog_e2e_tests PRIVATE
   DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data"
   MAPFORGE_EXE="$<TARGET_FILE:mapforge>")
 add_dependencies(mapforge_dialog_e2e_tests mapforge)
 target_link_libraries(mapforge_dialog_e2e_tests PRIVATE
-  Qt6::Gui X11::xcb GTest::gtest GTest::gtest_main project_warnings)
+  Qt6::Gui X11::X11 X11::xcb GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_dialog_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180)

@@ -12,10 +12,7 @@
 
 #include <xcb/xcb.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,59 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/x_session.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// Starts a program with the given environment additions, folder and output file; returns
-// its process id, or -1.
-pid_t Spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            const fs::path &dir, const fs::path &output, int keep_fd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
-    for (const std::string &e : env)
-        putenv(const_cast<char *>(e.c_str()));
-    if (!output.empty()) {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-    }
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd) close(fd);
-    std::vector<char *> argv;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Waits up to the limit for the process to end; its exit code, or -1 if it did not end.
-int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 || std::chrono::steady_clock::now() > end) return -1;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-void Stop(pid_t &pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (WaitExit(pid, 5s) < 0) {
-        kill(pid, SIGKILL);
-        WaitExit(pid, 5s);
-    }
-    pid = -1;
-}
 
 // Processor time (user and system, all threads) the process has used so far, in seconds.
 double CpuSeconds(pid_t pid) {
@@ -163,22 +113,6 @@ BoxPixels CountBoxPixels(const QImage &shot, QRect box) {
     return n;
 }
 
-template <class F> bool WaitUntil(F done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-std::string ReadAll(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class EditorEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -196,16 +130,16 @@ class EditorEndToEnd : public ::testing::Test {
             StartX();
             if (HasFatalFailure() || XReachable()) break;
             std::fprintf(stderr, "Xvfb on %s cannot be reached:\n%s\n", display_.c_str(),
-                         ReadAll(dir_ / "xvfb.log").c_str());
-            Stop(xserver_);
+                         ReadFileText(dir_ / "xvfb.log").c_str());
+            StopProcess(xserver_);
         }
     }
 
     void TearDown() override {
-        Stop(editor_);
-        Stop(xserver_);
+        StopProcess(editor_);
+        StopProcess(xserver_);
         if (HasFailure())
-            std::fprintf(stderr, "editor output:\n%s\n", ReadAll(dir_ / "editor.log").c_str());
+            std::fprintf(stderr, "editor output:\n%s\n", ReadFileText(dir_ / "editor.log").c_str());
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -214,7 +148,7 @@ class EditorEndToEnd : public ::testing::Test {
     void StartX() {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xserver_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+        xserver_ = SpawnProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                           "1024x768x24", "-nolisten", "tcp"},
                          {}, {}, dir_ / "xvfb.log", fds[1]);
         close(fds[1]);
@@ -315,10 +249,10 @@ class EditorEndToEnd : public ::testing::Test {
             ASSERT_FALSE(id.empty()) << title << " #" << k + 1;
             ClickInto(title, 5, 5);
             Keys(key);
-            ASSERT_TRUE(WaitUntil([&] {
+            ASSERT_TRUE(WaitFor([&] {
                 return Xdo("search --onlyvisible --name '^" + title + "$'").find(id) ==
                        std::string::npos;
-            })) << title;
+            }, 30s)) << title;
         }
     }
 
@@ -371,7 +305,7 @@ class EditorEndToEnd : public ::testing::Test {
 };
 
 TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
-    editor_ = Spawn({MAPFORGE_EXE}, Env(), dir_, dir_ / "editor.log");
+    editor_ = SpawnProcess({MAPFORGE_EXE}, Env(), dir_, dir_ / "editor.log");
     ASSERT_GT(editor_, 0);
 
     // Start-up confirms the working folder in a box; Enter closes it.
@@ -419,19 +353,19 @@ TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
     ASSERT_TRUE(WaitGone("Dialog"));
     ClickInto("e2e.txt - Direct X", 320, 240);  // saved: no question on Escape
     Keys("Escape");
-    EXPECT_EQ(WaitExit(editor_, 20s), 0);
+    EXPECT_EQ(WaitProcess(editor_, 20s), 0);
     editor_ = -1;
 
     // The cells in the file are in the reverse of list order: the origin, placed first, last
     // in the list, comes first.
-    EXPECT_EQ(ReadAll(dir_ / "e2e.txt"),
+    EXPECT_EQ(ReadFileText(dir_ / "e2e.txt"),
               "XFileName ChipData 000 000 000 105 002 000 000 101 -999-999-999-01");
 
     // Both cells carry a check-point mark, so both show the check-point mesh (a red square
     // facing the camera) at x 0 and x 40 in front of the camera at (0, 0, -200).
-    pid_t render = Spawn({MAPFORGE_EXE, "--render", "frame.png", "--map", "e2e.txt"}, Env(), dir_,
+    pid_t render = SpawnProcess({MAPFORGE_EXE, "--render", "frame.png", "--map", "e2e.txt"}, Env(), dir_,
                          dir_ / "render.log");
-    ASSERT_EQ(WaitExit(render, 60s), 0) << ReadAll(dir_ / "render.log");
+    ASSERT_EQ(WaitProcess(render, 60s), 0) << ReadFileText(dir_ / "render.log");
     QImage frame(QString::fromStdString((dir_ / "frame.png").string()));
     ASSERT_EQ(frame.size(), QSize(640, 480));
     auto is_red = [&](int x, int y) {
@@ -452,7 +386,7 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     std::ofstream(dir_ / "row.txt") << "XFileName ChipData -06 -03 000 105 -04 -03 000 105 "
                                        "-02 -03 000 105 000 -03 000 105 002 -03 000 105 "
                                        "004 -03 000 105 006 -03 000 105 -999-999-999-01";
-    editor_ = Spawn({MAPFORGE_EXE, "--map", "row.txt"}, Env(), dir_, dir_ / "editor.log");
+    editor_ = SpawnProcess({MAPFORGE_EXE, "--map", "row.txt"}, Env(), dir_, dir_ / "editor.log");
     ASSERT_GT(editor_, 0);
     AnswerBoxes("SUCCESS", "Return", 2); // the working folder, then the map's "MapData"
 
@@ -460,7 +394,7 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     const std::string view_id = WaitWindow("row.txt - Direct X");
     ASSERT_FALSE(view_id.empty());
     Xdo("windowmove " + view_id + " 48 36");
-    ASSERT_TRUE(WaitUntil([&] { return Geometry(view_id).topLeft() == QPoint(48, 36); }));
+    ASSERT_TRUE(WaitFor([&] { return Geometry(view_id).topLeft() == QPoint(48, 36); }, 30s));
     const QRect view = Geometry(view_id);
     ASSERT_EQ(view.size(), QSize(640, 480));
     // The overlay changes every second; its third line follows the pointer (the click that
@@ -468,10 +402,10 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     const QRect overlay = QRect(view.topLeft(), QSize(240, 60));
 
     QImage before;
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         before = Screenshot();
         return !before.isNull() && RedPixels(before, view, {overlay}) > 500;
-    })) << "the view never showed the map";
+    }, 30s)) << "the view never showed the map";
 
     ClickInto("row.txt - Direct X", 320, 240);
     Keys("F1");
@@ -497,11 +431,11 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     ASSERT_FALSE(box_id.empty());
     const QRect box = Geometry(box_id);
     BoxPixels pixels;
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitFor([&] {
         const QImage shot = Screenshot();
         pixels = CountBoxPixels(shot, box);
         return pixels.Painted();
-    })) << "the box stayed unpainted: " << pixels.Light << " light and " << pixels.Dark
+    }, 30s)) << "the box stayed unpainted: " << pixels.Light << " light and " << pixels.Dark
         << " dark of " << pixels.All << " pixels";
     const double box_share = CoreShare(editor_);
     open = Screenshot();
@@ -522,17 +456,17 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     // Frames resume: S held moves the camera toward the squares.
     ClickInto("row.txt - Direct X", 320, 240);
     Xdo("keydown s");
-    const bool moved = WaitUntil([&] {
+    const bool moved = WaitFor([&] {
         const QImage shot = Screenshot();
         return !shot.isNull() && ChangedPixels(before, shot, view, {overlay}) > 1000;
-    });
+    }, 30s);
     const double drawing_share = CoreShare(editor_);
     Xdo("keyup s");
     std::printf("core share while drawing: %.4f\n", drawing_share);
     EXPECT_TRUE(moved) << "no frame was drawn after the dialog closed";
 
     Keys("Escape");
-    EXPECT_EQ(WaitExit(editor_, 20s), 0);
+    EXPECT_EQ(WaitProcess(editor_, 20s), 0);
     editor_ = -1;
 }
 
