@@ -107,15 +107,7 @@ ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
 
 ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_ms, bool unset_display, const std::vector<std::string> &env) {
-    // A busy Xvfb now and then refuses a connection; Qt then aborts in its platform plugin
-    // before any of the editor's own code has run, so that start is made again.
-    for (int attempt = 1;; attempt++) {
-        ProcessResult r = WaitMapforge(StartMapforge(dir, args, unset_display, env), dir, timeout_ms);
-        if (r.ExitCode == 0 || attempt == 3 ||
-            r.Err.find("qt.qpa.xcb: could not connect to display") == std::string::npos)
-            return r;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
+    return WaitMapforge(StartMapforge(dir, args, unset_display, env), dir, timeout_ms);
 }
 
 QImage Render(const ScratchDir &dir, const std::vector<std::string> &args) {
