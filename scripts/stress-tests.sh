@@ -82,7 +82,7 @@ done
 
 run=(ctest --test-dir "$build" -R "$regex" -j "$jobs" --output-on-failure --timeout 1800)
 if [ -z "${DISPLAY:-}" ]; then
-  run=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}")
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "${run[@]}")
 fi
 
 mkdir -p "$build/stress"

@@ -42,7 +42,7 @@ home=$tmp/home
 xdg=$tmp/xdg
 mkdir -p "$home"
 xrun=()
-if [ -z "${DISPLAY:-}" ]; then xrun=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp"); fi
+if [ -z "${DISPLAY:-}" ]; then xrun=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset"); fi
 (cd "$home" && HOME=$home XDG_DATA_HOME=$xdg "${xrun[@]}" "$root/usr/bin/mapforge" \
   --render "$tmp/user.png" --map vol.txt 2>"$tmp/user.err") ||
   fail "mapforge --render exits $?: $(cat "$tmp/user.err")"

@@ -13,7 +13,7 @@ fi
 # The server picks its display number itself (-displayfd): xvfb-run -a guesses a free one,
 # and two suites starting at once on one machine can guess the same.
 ready=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; rm -f "$ready"' EXIT
 for _ in $(seq 300); do

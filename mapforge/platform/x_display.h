@@ -7,5 +7,7 @@
 
 // False, with the display's name in *name, when Qt will use X11 (QT_QPA_PLATFORM unset or
 // naming xcb) and the display DISPLAY names keeps refusing a connection (for half a second);
-// true otherwise, an unset DISPLAY included.
+// true otherwise, an unset DISPLAY included. The connection that succeeded stays open until
+// XDisplayRelease, to be called once Qt has connected.
 bool XDisplayOpens(std::string *name);
+void XDisplayRelease();

@@ -161,6 +161,7 @@ int WinMain(int argc, char **argv) {
 
     UseViewSurfaceFormat();
     QApplication app(argc, argv);
+    XDisplayRelease();
     StartupMark("application");
     StartupAnswerBoxes();
 
