@@ -12,8 +12,6 @@
 
 #include <xcb/xcb.h>
 
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,80 +122,19 @@ class EditorEndToEnd : public ::testing::Test {
         fs::create_directories(dir_ / "data" / "xfile");
         fs::copy_file(fs::path(DIALOG_TEST_DATA_DIR) / "data" / "xfile" / "check.x",
                       dir_ / "data" / "xfile" / "check.x");
-        // A server that named its display but cannot be reached (seen once on a loaded
-        // machine) is started again rather than failing the whole test on it.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            StartX();
-            if (HasFatalFailure() || XReachable()) break;
-            std::fprintf(stderr, "Xvfb on %s cannot be reached:\n%s\n", display_.c_str(),
-                         ReadFileText(dir_ / "xvfb.log").c_str());
-            StopProcess(xserver_);
-        }
+        ASSERT_TRUE(x_.Start(dir_ / "xvfb.log")) << "no private Xvfb could be had";
     }
 
     void TearDown() override {
         StopProcess(editor_);
-        StopProcess(xserver_);
         if (HasFailure())
             std::fprintf(stderr, "editor output:\n%s\n", ReadFileText(dir_ / "editor.log").c_str());
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
 
-    // A private server; it names its display number on a pipe once it accepts clients.
-    void StartX() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xserver_ = SpawnProcess({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp"},
-                         {}, {}, dir_ / "xvfb.log", fds[1]);
-        close(fds[1]);
-        std::string number;
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        pollfd p{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            if (poll(&p, 1, 200) <= 0) continue;
-            char buf[32];
-            const ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, static_cast<std::size_t>(n));
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        display_ = ":" + number.substr(0, number.find('\n'));
-    }
-
-    std::vector<std::string> Env() const {
-        std::vector<std::string> env = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
-        // In sanitizer builds the editor's exit would report leaks of the Mesa driver, which
-        // is unloaded by then: its frames have no module name for a suppression to match.
-        // The dialog's own leaks are checked in process by the dialog tests.
-        if (const char *asan = std::getenv("ASAN_OPTIONS"))
-            env.push_back(std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0");
-        return env;
-    }
-
-    // Whether a client can talk to the private display, trying for up to five seconds.
-    bool XReachable() const {
-        for (int i = 0; i < 25; ++i) {
-            if (!Xdo("getdisplaygeometry").empty()) return true;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
-
-    // Runs xdotool on the private display and returns its standard output.
-    std::string Xdo(const std::string &args) const {
-        const std::string cmd = "DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null";
-        std::string out;
-        if (FILE *p = popen(cmd.c_str(), "r")) {
-            char buf[256];
-            while (fgets(buf, sizeof buf, p))
-                out += buf;
-            pclose(p);
-        }
-        return out;
-    }
+    std::vector<std::string> Env() const { return x_.Env(); }
+    std::string Xdo(const std::string &args) const { return x_.Xdo(args); }
 
     // The id of the visible window with exactly this title, waiting up to the limit; "" when
     // there is none by then.
@@ -277,7 +214,7 @@ class EditorEndToEnd : public ::testing::Test {
     // read.
     QImage Screenshot() const {
         QImage shot;
-        xcb_connection_t *c = xcb_connect(display_.c_str(), nullptr);
+        xcb_connection_t *c = xcb_connect(x_.Display().c_str(), nullptr);
         if (!xcb_connection_has_error(c)) {
             const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
             const int w = screen->width_in_pixels, h = screen->height_in_pixels;
@@ -299,8 +236,7 @@ class EditorEndToEnd : public ::testing::Test {
     void TypeText(const std::string &text) const { Xdo("type --delay 30 '" + text + "'"); }
 
     fs::path dir_;
-    std::string display_;
-    pid_t xserver_ = -1;
+    XSession x_;
     pid_t editor_ = -1;
 };
 
