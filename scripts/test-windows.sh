@@ -18,13 +18,7 @@ win64=${WIN64_BUILD_DIR:-$here/build-win64}
 win32=${WIN32_BUILD_DIR:-$here/build-win32}
 linux=${BUILD_DIR:-$here/build}
 
-if ! dpkg-query -W -f='${Status}' wine64 2>/dev/null | grep -q 'install ok installed'; then
-  echo "test-windows: installing wine64"
-  sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine64 >/dev/null
-fi
+"$here/scripts/install-missing.sh" test-windows wine64
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine" ] || wine=$(command -v wine64)
