@@ -10,11 +10,13 @@
 #       ended when the script ends, however it ends
 #   -j  tests run at once within a round (default: the number of cores, as scripts/test.sh)
 #   -p  whose tests (default all):
-#         hubserve  hub.process.*, hub.client.*, hub.chat.*, hub.fault.*: the real hubserve
-#                   and its subcommands on loopback (--soak adds the minute-long hub.soak.*)
-#         mapforge  ViewRender.*, ViewCommandLine.*, ViewWindow.*: the real mapforge binary;
-#                   EditorEndToEnd.*: the editor driven under its own Xvfb; hostile.*: mapforge
-#                   --render with broken files
+#         hubserve  hub.*: the real hubserve and its subcommands on loopback (process,
+#                   client, chat and fault tests) and its unit tests; --soak adds the
+#                   minute-long hub.soak.*
+#         mapforge  every test of the editor: the real mapforge binary, the editor driven
+#                   end to end on its own Xvfb, the window and dialog tests that share the
+#                   suite's display, hostile files, and its unit tests
+#         all       both
 #
 # A sanitizer build (SANITIZE in its CMakeCache.txt) runs with the sanitizer options of
 # .ci/run. Without DISPLAY, the rounds run under a private Xvfb, as in scripts/test.sh.
@@ -24,7 +26,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
-  sed -n '6,18s/^# \{0,1\}//p' "$0" >&2
+  sed -n '6,20s/^# \{0,1\}//p' "$0" >&2
   exit 2
 }
 
@@ -43,13 +45,14 @@ done
 if [ -z "$build" ] || [ ! -f "$build/CTestTestfile.cmake" ]; then usage; fi
 build=$(cd "$build" && pwd)
 
-hub='^hub\.(process|client|chat|fault)\.'
-[ "$soak" = 1 ] && hub='^hub\.(process|client|chat|fault|soak)\.'
-map='^(ViewRender|ViewCommandLine|ViewWindow|EditorEndToEnd)\.|^hostile\.(Files/HostileMesh|HostileFiles)\.'
+# Selections as ctest -R/-E arguments. The editor's tests run in full: a window test that
+# shares the display with an end-to-end test is exactly what a busy round can upset.
+hub_tests='^hub\.|^hubserve_version$'
+soak_tests='^hub\.soak\.'
 case $programs in
-  hubserve) regex=$hub ;;
-  mapforge) regex=$map ;;
-  all) regex="$hub|$map" ;;
+  hubserve) picks=(-R "$hub_tests"); [ "$soak" = 1 ] || picks+=(-E "$soak_tests") ;;
+  mapforge) picks=(-E "$hub_tests") ;;
+  all) picks=(); [ "$soak" = 1 ] || picks+=(-E "$soak_tests") ;;
   *) usage ;;
 esac
 
@@ -61,7 +64,7 @@ esac
 case $sanitize in *undefined*) export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} ;; esac
 case $sanitize in *thread*) export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} ;; esac
 
-selected=$(ctest --test-dir "$build" -N -R "$regex" | sed -n 's/^Total Tests: //p')
+selected=$(ctest --test-dir "$build" -N "${picks[@]}" | sed -n 's/^Total Tests: //p')
 if [ "${selected:-0}" -eq 0 ]; then
   echo "no test of '$programs' in $build" >&2
   exit 1
@@ -80,7 +83,7 @@ for ((i = 0; i < load; i++)); do
   hogs+=($!)
 done
 
-run=(ctest --test-dir "$build" -R "$regex" -j "$jobs" --output-on-failure --timeout 1800)
+run=(ctest --test-dir "$build" "${picks[@]}" -j "$jobs" --output-on-failure --timeout 1800)
 if [ -z "${DISPLAY:-}" ]; then
   run=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "${run[@]}")
 fi

@@ -113,7 +113,7 @@ TEST_F(DialogTest, OpensOnAnEmptyMapWithZerosAndTheCellWidth) {
         QTest::qWait(25);
     EXPECT_EQ(dialog_->focusWidget(), Field(IDC_X));
     EXPECT_EQ(Field(IDC_X)->selectedText(), "0");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_TRUE(Cells().empty());
 }
 
@@ -140,7 +140,7 @@ TEST_F(DialogTest, OpeningShowsTheObjectNumberOfTheOriginCellButNeverItsMark) {
         delete dialog_;
         dialog_ = nullptr;
     }
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, TemplateControlsTextsAndTabOrder) {
@@ -223,7 +223,7 @@ TEST_F(DialogTest, ComboBoxListsThePlainFilesOfTheStartFolderAndAddCopiesTheFile
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(edit->text(), "b.dat");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, TypingCoordinatesShowsTheAddressedCellsNumberAtOnce) {
@@ -251,7 +251,7 @@ TEST_F(DialogTest, TypingCoordinatesShowsTheAddressedCellsNumberAtOnce) {
     EXPECT_EQ(Text(IDC_NO), "0");
     QTest::keyClicks(Field(IDC_X), "5");
     EXPECT_EQ(Text(IDC_NO), "7");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, ACoordinateOutOfRangeShowsTheRangeBoxAtTheKeystrokeThatMakesIt) {
@@ -303,11 +303,11 @@ TEST_F(DialogTest, ApplyCreatesChangesAndDeletesCellsWithoutRewritingFields) {
                             {IDC_CP, "0"},
                             {IDC_LINE, "20"}})
         EXPECT_EQ(Text(id), text) << id;
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 
     Place(3, 4, 5, 0, 0);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 0, 0, 100}}));
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     Click(IDC_APPLY); // nothing left at (3, 4, 5) to delete
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{NotFoundText});
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 0, 0, 100}}));
@@ -340,7 +340,7 @@ TEST_F(DialogTest, FieldsReadAtMost63CharactersByTheAtoiRule) {
         Click(IDC_APPLY);
         EXPECT_EQ(Cells(), (std::vector<Cell>{{c.x, 0, 0, 1}})) << c.text.toStdString();
     }
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, ApplyWithANewLineAsksAndRescalesOnYesOnly) {
@@ -391,7 +391,7 @@ TEST_F(DialogTest, EraseRemovesTheCellAndClearsNoButKeepsCp) {
     EXPECT_EQ(Cells(), (std::vector<Cell>{{9, 9, 9, 2}}));
     EXPECT_EQ(Text(IDC_NO), "0");
     EXPECT_EQ(Text(IDC_CP), "1");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 
     Type(IDC_NO, "8");
     Click(IDC_ERASE);
@@ -442,7 +442,7 @@ TEST_F(DialogTest, RandomTwiceWithinOneSecondProposesTheSameValues) {
     ASSERT_TRUE(done) << "no two clicks within one second in 20 tries";
     EXPECT_EQ(Text(IDC_CP), "3");
     EXPECT_EQ(Cells().size(), 1u); // the map is not changed
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, SaveWritesTheMapToTheChosenFile) {
@@ -460,7 +460,7 @@ TEST_F(DialogTest, SaveWritesTheMapToTheChosenFile) {
     EXPECT_TRUE(dialogs_->file_dialogs[0].save);
     EXPECT_EQ(dialogs_->file_dialogs[0].title, "保存");
     EXPECT_EQ(dialogs_->file_dialogs[0].owner, static_cast<HWND>(dialog_));
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, CancellingTheSaveDialogWritesNothing) {
@@ -628,7 +628,7 @@ TEST_F(DialogTest, OtherCommandsDoNothing) {
                                             Text(IDC_NO), Text(IDC_CP), Text(IDC_LINE)};
     EXPECT_EQ(before, after);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{0, 0, 0, 4}}));
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_TRUE(dialogs_->file_dialogs.empty());
     EXPECT_TRUE(dialog_->isVisible());
 }
@@ -659,7 +659,7 @@ TEST_F(DialogTest, TheCloseBoxAndAltF4EndTheModalDialog) {
         delete dialog_;
         dialog_ = nullptr;
     }
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, OpenedOnACellItShowsTheCellWithoutALookUp) {
@@ -673,7 +673,7 @@ TEST_F(DialogTest, OpenedOnACellItShowsTheCellWithoutALookUp) {
     EXPECT_EQ(Text(IDC_NO), "3");
     EXPECT_EQ(Text(IDC_CP), "12");
     EXPECT_EQ(Field(IDC_X)->selectedText(), "-3");
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(DialogTest, AnApplyIsOneUndoStepAndWhatItStoresBecomesTheBrush) {

@@ -1,6 +1,6 @@
 # Tests of the view: the mesh reader and file names (no window), the camera keys and the
 # overlay text (no window), drawing in this process on an off-screen surface, and the real
-# mapforge binary (--render pictures, the command line, the window under X with xdotool).
+# mapforge binary (--render pictures, the command line, the window on a private Xvfb with xdotool).
 # Drawing tests need an X display with OpenGL (Xvfb with Mesa): scripts/test.sh runs ctest
 # under xvfb-run.
 
@@ -28,9 +28,10 @@ target_link_libraries(mapforge_view_draw_tests PRIVATE
   mapforge_view mapforge_view_test_process GTest::gtest project_warnings)
 gtest_discover_tests(mapforge_view_draw_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)
 
+find_package(X11 REQUIRED)
 add_executable(mapforge_view_process_tests
-  view_render_tests.cpp view_command_line_tests.cpp view_window_tests.cpp)
+  view_render_tests.cpp view_command_line_tests.cpp view_window_tests.cpp support/x_session.cpp)
 add_dependencies(mapforge_view_process_tests mapforge)
 target_link_libraries(mapforge_view_process_tests PRIVATE
-  mapforge_view_test_process GTest::gtest GTest::gtest_main project_warnings)
+  mapforge_view_test_process X11::X11 GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_view_process_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)

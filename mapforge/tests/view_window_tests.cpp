@@ -1,4 +1,9 @@
 // The editor as a real window under X: start it, answer its start-up box, press Escape.
+//
+// It runs on a private X server. xdotool sends a key to a window through the XTEST
+// extension when that window has the focus, and XTEST delivers to whichever window has
+// the focus when the key arrives: on a display shared with other tests, a window of theirs
+// that took the focus in between got the Escape meant for the editor.
 #include "view_process.h"
 
 #include <gtest/gtest.h>
@@ -6,49 +11,32 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <string>
+
+#include "support/x_session.h"
 
 namespace {
 
-// For a single-quoted shell word.
-std::string Escape(const std::string &s) {
-    std::string out;
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out;
-}
+using namespace std::chrono_literals;
 
-// Waits (at most 30 seconds) for a visible window of process pid titled title. xdotool
-// gives up at the first X error, which a window of a test running beside this one raises
-// when it goes away in the middle of the search: the search is run again until the deadline.
-bool WaitForWindow(int pid, const std::string &title) {
-    std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
-                       " --name '^" + title + "$' >/dev/null 2>&1";
-    std::string cmd = "for n in $(seq 60); do " + find + " && exit 0; sleep 0.5; done; exit 1";
-    return std::system(("timeout 40 bash -c '" + Escape(cmd) + "'").c_str()) == 0;
-}
-
-// Sends key straight to process pid's visible window titled title (no focus needed, as
-// windows of tests running beside this one may take it), again every half second until that
-// window is gone or, with the main window, the process has ended; at most 30 seconds.
-int PressUntilGone(int pid, const std::string &title, const std::string &key) {
-    std::string find = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) +
-                       " --name '^" + title + "$'";
-    std::string cmd = "for n in $(seq 60); do w=$(" + find + " | head -1); "
-                      "[ -z \"$w\" ] && exit 0; "
-                      "xdotool key --window $w " + key + " 2>/dev/null; sleep 0.5; "
-                      "done; exit 1";
-    return std::system(("timeout 40 bash -c '" + Escape(cmd) + "'").c_str());
+// Sends key to the window again every half second until it is gone: a key that arrives
+// before the window handles input is lost. False when it is still there after 30 seconds.
+bool PressUntilGone(const XSession &x, const std::string &id, const std::string &key) {
+    for (int n = 0; n < 60; ++n) {
+        x.Xdo("key --window " + id + " " + key);
+        if (x.WaitGone(id, 500ms)) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
     ScratchDir dir;
-    int pid = StartMapforge(dir.Path, {});
+    XSession x;
+    ASSERT_TRUE(x.Start(dir / ".xvfb.log")) << "no private Xvfb could be had";
+    int pid = StartMapforge(dir.Path, {}, false, x.Env());
     // However the test ends, the editor does not outlive it.
     struct Reaper {
         int pid;
@@ -60,11 +48,13 @@ TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
         }
     } reaper{pid};
     // Start-up reports the working directory in a box ("取得") before the view runs.
-    ASSERT_TRUE(WaitForWindow(pid, "SUCCESS"));
-    ASSERT_EQ(PressUntilGone(pid, "SUCCESS", "Return"), 0);
+    const std::string box = x.WaitWindow("^SUCCESS$");
+    ASSERT_FALSE(box.empty());
+    ASSERT_TRUE(PressUntilGone(x, box, "Return"));
     // The title names the map's file; before any it is untitled.
-    ASSERT_TRUE(WaitForWindow(pid, "無題 - Direct X"));
-    ASSERT_EQ(PressUntilGone(pid, "無題 - Direct X", "Escape"), 0);
+    const std::string view = x.WaitWindow("^無題 - Direct X$");
+    ASSERT_FALSE(view.empty());
+    ASSERT_TRUE(PressUntilGone(x, view, "Escape"));
     ProcessResult r = WaitMapforge(pid, dir.Path, 30000);
     reaper.pid = 0;
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
