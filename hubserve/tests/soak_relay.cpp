@@ -67,6 +67,7 @@ struct Slot {
   std::unique_ptr<TestClient> client;
   int32_t id = 0;          // 0 while not registered
   bool sending = false;    // registered and not silent
+  long long last_send_ms = 0;
 };
 
 // What one state datagram should have done.
@@ -162,6 +163,7 @@ class Soak : public ::testing::Test {
       p.state.i3 = i;
       sent.push_back(Expect{Members()});
       last_serial = p.state.i1;
+      slots[i].last_send_ms = NowMs();
       slots[i].client->Send(p);
     }
   }
@@ -282,8 +284,11 @@ TEST_F(Soak, EightClientsAtSixtyHertzWithChurn) {
     logouts++;
     run_until(m0 + 10000);
     slots[silent].sending = false;
-    // The server drops it 29 to 31 s later; the others keep sending until just before.
-    run_until(m0 + 10000 + 28500);
+    // The server drops it 29 to 31 s after its last datagram arrived. The others keep
+    // sending until 2.5 s before the earliest of those moments, counted from the datagram
+    // itself rather than from the minute's plan, which a stall of this process could have
+    // pushed back: every relay meant for it must have arrived before it is dropped.
+    run_until(slots[silent].last_send_ms + 26500);
     ASSERT_TRUE(AwaitTimeout(silent)) << "client in slot " << silent << " was not timed out";
     timeouts++;
     run_until(m0 + 45000);
