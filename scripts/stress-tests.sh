@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the process, fault and end-to-end tests of a build folder N times in a row with
+# Runs the tests of a build folder (but the relay soak, unless asked) N times in a row with
 # CPU-bound processes beside them, as on a busy shared CI machine, so that a test which
 # passes only on a quiet machine shows itself. By hand only; CI does not run it.
 #
