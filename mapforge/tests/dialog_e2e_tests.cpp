@@ -136,26 +136,15 @@ class EditorEndToEnd : public ::testing::Test {
     std::vector<std::string> Env() const { return x_.Env(); }
     std::string Xdo(const std::string &args) const { return x_.Xdo(args); }
 
-    // The id of the visible window with exactly this title, waiting up to the limit; "" when
-    // there is none by then.
+    // The id of the visible window with exactly this title, waiting up to the limit (scaled
+    // for sanitizer builds, as every wait of the test support); "" when there is none by then.
     std::string WaitWindow(const std::string &title, std::chrono::seconds limit = 20s) const {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        do {
-            std::istringstream ids(Xdo("search --onlyvisible --name '^" + title + "$'"));
-            std::string id;
-            if (ids >> id) return id;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return "";
+        return x_.WaitWindow("^" + title + "$", limit);
     }
 
     bool WaitGone(const std::string &title, std::chrono::seconds limit = 20s) const {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        do {
-            if (Xdo("search --onlyvisible --name '^" + title + "$'").empty()) return true;
-            std::this_thread::sleep_for(100ms);
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
+        return WaitFor(
+            [&] { return Xdo("search --onlyvisible --name '^" + title + "$'").empty(); }, limit);
     }
 
     std::string Focused() const {
