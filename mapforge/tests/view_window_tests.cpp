@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "support/x_session.h"
 
@@ -30,6 +31,17 @@ bool PressUntilGone(const XSession &x, const std::string &id, const std::string 
     return false;
 }
 
+// However the test ends, the editor does not outlive it.
+struct Reaper {
+    int pid;
+    ~Reaper() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 }  // namespace
 
 TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
@@ -37,16 +49,7 @@ TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
     XSession x;
     ASSERT_TRUE(x.Start(dir / ".xvfb.log")) << "no private Xvfb could be had";
     int pid = StartMapforge(dir.Path, {}, false, x.Env());
-    // However the test ends, the editor does not outlive it.
-    struct Reaper {
-        int pid;
-        ~Reaper() {
-            if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{pid};
+    Reaper reaper{pid};
     // Start-up reports the working directory in a box ("取得") before the view runs.
     const std::string box = x.WaitWindow("^SUCCESS$");
     ASSERT_FALSE(box.empty());
@@ -58,4 +61,27 @@ TEST(ViewWindow, EscapeBeforeAnyMapWasLoadedQuitsWithExitCode0) {
     ProcessResult r = WaitMapforge(pid, dir.Path, 30000);
     reaper.pid = 0;
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
+}
+
+// An X server without GLX (some remote desktops and forwarded displays): the editor cannot
+// have OpenGL. It says so in its box, and ends with a failure once the box is answered,
+// instead of crashing while the box waits.
+TEST(ViewWindow, WithoutOpenGLTheBoxSaysSoAndTheEditorExits1) {
+    ScratchDir dir;
+    XSession x;
+    ASSERT_TRUE(x.Start(dir / ".xvfb.log")) << "no private Xvfb could be had";
+    std::vector<std::string> env = x.Env();
+    env.push_back("QT_XCB_GL_INTEGRATION=none");
+    int pid = StartMapforge(dir.Path, {}, false, env);
+    Reaper reaper{pid};
+    const std::string box = x.WaitWindow("^ERROR$");
+    if (box.empty()) {
+        ProcessResult r = WaitMapforge(pid, dir.Path, 1000);
+        reaper.pid = 0;
+        FAIL() << "no ERROR box; exit " << r.ExitCode << "\n" << r.Err;
+    }
+    ASSERT_TRUE(PressUntilGone(x, box, "Return"));
+    ProcessResult r = WaitMapforge(pid, dir.Path, 30000);
+    reaper.pid = 0;
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char CommandLineUsage[] =
     "usage: mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
@@ -45,7 +46,12 @@ static bool ParseInt(const char *&s, int lo, int hi, int *out) {
     return true;
 }
 
-bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
+static bool Fail(std::string *why, const std::string &text) {
+    *why = text;
+    return false;
+}
+
+bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) {
     *cl = CommandLine{};
     cl->Frames = 2;
     cl->Width = 640;
@@ -60,37 +66,61 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl) {
         return true;
     }
     for (int i = 1; i < argc; i++) {
-        const char *opt = argv[i];
+        const std::string opt = argv[i];
+        if (opt == "--help" || opt == "--version")
+            return Fail(why, opt + " goes alone");
+        const bool known = opt == "--render" || opt == "--workdir" || opt == "--map" ||
+                           opt == "--camera" || opt == "--frames" || opt == "--size";
+        if (!known)
+            return Fail(why, "unknown argument '" + opt + "'");
         if (i + 1 >= argc)
-            return false;
+            return Fail(why, opt + " needs a value");
         const char *v = argv[++i];
-        if (std::strcmp(opt, "--render") == 0 && !cl->Render && *v) {
-            cl->Render = v;
-        } else if (std::strcmp(opt, "--workdir") == 0 && !cl->WorkDir && *v) {
-            cl->WorkDir = v;
-        } else if (std::strcmp(opt, "--map") == 0 && !cl->Map && *v) {
-            cl->Map = v;
-        } else if (std::strcmp(opt, "--camera") == 0 && !cl->HasCamera) {
+        const std::string given = " (given '" + std::string(v) + "')";
+        auto text = [&](const char *&field) {
+            if (field)
+                return Fail(why, opt + " given twice");
+            if (!*v)
+                return Fail(why, opt + " needs a value");
+            field = v;
+            return true;
+        };
+        if (opt == "--render") {
+            if (!text(cl->Render))
+                return false;
+        } else if (opt == "--workdir") {
+            if (!text(cl->WorkDir))
+                return false;
+        } else if (opt == "--map") {
+            if (!text(cl->Map))
+                return false;
+        } else if (opt == "--camera") {
+            if (cl->HasCamera)
+                return Fail(why, opt + " given twice");
             for (int n = 0; n < 5; n++) {
                 if ((n > 0 && *v++ != ',') || !ParseFloat(v, &cl->Camera[n]))
-                    return false;
+                    return Fail(why, "--camera wants five numbers X,Y,Z,ROTX,ROTY" + given);
             }
             if (*v)
-                return false;
+                return Fail(why, "--camera wants five numbers X,Y,Z,ROTX,ROTY" + given);
             cl->HasCamera = true;
-        } else if (std::strcmp(opt, "--frames") == 0 && !frames) {
+        } else if (opt == "--frames") {
+            if (frames)
+                return Fail(why, opt + " given twice");
             if (!ParseInt(v, 1, 1000000, &cl->Frames) || *v)
-                return false;
+                return Fail(why, "--frames wants a whole number from 1 to 1000000" + given);
             frames = true;
-        } else if (std::strcmp(opt, "--size") == 0 && !size) {
+        } else {
+            if (size)
+                return Fail(why, opt + " given twice");
             if (!ParseInt(v, 1, 16384, &cl->Width) || *v++ != 'x' ||
                 !ParseInt(v, 1, 16384, &cl->Height) || *v)
-                return false;
+                return Fail(why, "--size wants WxH, each from 1 to 16384" + given);
             size = true;
-        } else {
-            return false;
         }
     }
     // The frame count and size belong to off-screen rendering only.
-    return cl->Render || (!frames && !size);
+    if (!cl->Render && (frames || size))
+        return Fail(why, std::string(frames ? "--frames" : "--size") + " goes with --render only");
+    return true;
 }

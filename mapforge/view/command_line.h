@@ -1,6 +1,8 @@
 // mapforge's command line.
 #pragma once
 
+#include <string>
+
 // mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
 // mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N]
 //          [--size WxH]
@@ -21,5 +23,6 @@ extern const char CommandLineUsage[];
 // "mapforge VERSION", the project's version.
 extern const char CommandLineVersion[];
 
-// False on anything it does not understand; cl then holds what was read so far.
-bool ParseCommandLine(int argc, char **argv, CommandLine *cl);
+// False on anything it does not understand, with why naming the argument at fault; cl then
+// holds what was read so far.
+bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why);

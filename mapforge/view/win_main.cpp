@@ -38,6 +38,15 @@ static void SetWindowTitle(const std::string &title) {
         Window->setWindowTitle(QString::fromStdString(title));
 }
 
+// A window whose OpenGL could not be had must be gone before a box's event loop runs: Qt
+// composites a window holding an OpenGL widget through OpenGL, and painting it without a
+// context crashed inside Qt (an X server without GLX, as some remote desktops are).
+static void WindowDiscard() {
+    ShowTitle = nullptr;
+    delete Window;
+    Window = nullptr;
+}
+
 // Start-up of the window, up to the idle loop. False when it has failed and shown its box.
 bool WindowOpen(const CommandLine *cl) {
     Window = new ViewWindow;
@@ -51,9 +60,8 @@ bool WindowOpen(const CommandLine *cl) {
     StartupMark("window");
 
     if (!OpenGLAvailable()) {
+        WindowDiscard();
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
-        delete Window;
-        Window = nullptr;
         return false;
     }
     adapter = 0;
@@ -68,10 +76,9 @@ bool WindowOpen(const CommandLine *cl) {
     Window->makeCurrent();
     lpD3DDevice = Window->isValid() ? CreateDevice(&param) : nullptr;
     if (!lpD3DDevice) {
+        WindowDiscard();
         MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
                     "ERROR", MB_ICONERROR);
-        delete Window;
-        Window = nullptr;
         return false;
     }
     MakeDeviceCurrent = MakeWindowCurrent;
@@ -114,8 +121,10 @@ QWidget *MainWindow() { return Window; }
 
 static int RunWindow(const CommandLine *cl) {
     SetDialogBackend(QtDialogBackend());
+    // A start-up that failed (and said why in its box) is not a success to whoever started
+    // the editor: a launcher or script sees 1, as when there is no display at all.
     if (!WindowOpen(cl))
-        return 0;
+        return 1;
     int code = QApplication::exec();
     WindowClose();
     return code;
@@ -135,7 +144,15 @@ int WinMain(int argc, char **argv) {
     StartupTimesInit();
     StartupMark("main");
     CommandLine cl;
-    if (!ParseCommandLine(argc, argv, &cl) || (cl.Map && std::strlen(cl.Map) >= sizeof FileName)) {
+    std::string why;
+    bool ok = ParseCommandLine(argc, argv, &cl, &why);
+    if (ok && cl.Map && std::strlen(cl.Map) >= sizeof FileName) {
+        ok = false;
+        why = "--map: the name is longer than the map dialog's " +
+              std::to_string(sizeof FileName - 1) + " bytes";
+    }
+    if (!ok) {
+        std::fprintf(stderr, "mapforge: %s\n", why.c_str());
         std::fputs(CommandLineUsage, stderr);
         return 2;
     }
@@ -151,7 +168,7 @@ int WinMain(int argc, char **argv) {
         std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
                    "under xvfb-run\n",
                    stderr);
-        return cl.Render ? 1 : 0;
+        return 1;
     }
     std::string display;
     if (!XDisplayOpens(&display)) {
