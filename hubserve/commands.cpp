@@ -15,7 +15,9 @@ static const char USAGE[] =
     "       hubserve chat-server [--port N] [--bind ADDR]\n"
     "       hubserve chat-client HOST [--port N]\n";
 
-static int Usage() {
+// What is wrong with the command line, naming the argument at fault; then the usage.
+static int Usage(const char* why) {
+  std::fprintf(stderr, "hubserve: %s\n", why);
   std::fputs(USAGE, stderr);
   return 2;
 }
@@ -36,38 +38,68 @@ static int IsAddr(const char* v) {
 struct Options {
   long ch_no = 0, rate = 10, count = 5;
   const char* host = nullptr;
+  char why[300] = "";  // what Parse found wrong
 };
 
-// Fills NetConfig (ChatConfig for the chat) and o from argv[first..]; -1 on a bad option.
+static int Bad(Options* o, const char* opt, const char* what, const char* given) {
+  std::snprintf(o->why, sizeof o->why, "%s %s (given '%s')", opt, what, given);
+  return -1;
+}
+
+static const char ADDR[] = "wants an IPv4 address such as 192.168.0.10";
+
+// Fills NetConfig (ChatConfig for the chat) and o from argv[first..]; -1 on a bad option,
+// with o->why saying what is wrong.
 static int Parse(int argc, char** argv, int first, Options* o, bool chat) {
   for (int i = first; i < argc; i++) {
     const char* a = argv[i];
     if (chat && a[0] != '-' && !o->host) {
-      if (!IsAddr(a)) return -1;
+      if (!IsAddr(a)) return Bad(o, "HOST", ADDR, a);
       o->host = a;
       continue;
     }
-    if (i + 1 >= argc) return -1;
+    static const char* const names[] = {"--server", "--to",    "--bind", "--server-port",
+                                        "--port",   "--ch-no", "--rate", "--count"};
+    bool known = false;
+    for (const char* n : names) known = known || !std::strcmp(a, n);
+    if (!known) {
+      std::snprintf(o->why, sizeof o->why, "unknown argument '%s'", a);
+      return -1;
+    }
+    if (i + 1 >= argc) {
+      std::snprintf(o->why, sizeof o->why, "%s needs a value", a);
+      return -1;
+    }
     const char* v = argv[++i];
     long n;
-    if (!std::strcmp(a, "--server") && IsAddr(v))
+    if (!std::strcmp(a, "--server")) {
+      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
       NetConfig.server = v;
-    else if (!std::strcmp(a, "--to") && IsAddr(v))
+    } else if (!std::strcmp(a, "--to")) {
+      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
       NetConfig.search = v;
-    else if (!std::strcmp(a, "--bind") && IsAddr(v))
+    } else if (!std::strcmp(a, "--bind")) {
+      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
       (chat ? ChatConfig.bind : NetConfig.bind) = v;
-    else if (!std::strcmp(a, "--server-port") && !Number(v, 1, 65535, &n))
+    } else if (!std::strcmp(a, "--server-port")) {
+      if (Number(v, 1, 65535, &n)) return Bad(o, a, "wants a number from 1 to 65535", v);
       NetConfig.server_port = static_cast<uint16_t>(n);
-    else if (!std::strcmp(a, "--port") && !Number(v, chat ? 1 : 0, 65535, &n))
+    } else if (!std::strcmp(a, "--port")) {
+      if (Number(v, chat ? 1 : 0, 65535, &n))
+        return Bad(o, a, chat ? "wants a number from 1 to 65535" : "wants a number from 0 to 65535",
+                   v);
       (chat ? ChatConfig.port : NetConfig.client_port) = static_cast<uint16_t>(n);
-    else if (!std::strcmp(a, "--ch-no") && !Number(v, -2147483647L, 2147483647L, &n))
+    } else if (!std::strcmp(a, "--ch-no")) {
+      if (Number(v, -2147483647L, 2147483647L, &n))
+        return Bad(o, a, "wants a 32-bit whole number", v);
       o->ch_no = n;
-    else if (!std::strcmp(a, "--rate") && !Number(v, 1, 1000, &n))
+    } else if (!std::strcmp(a, "--rate")) {
+      if (Number(v, 1, 1000, &n)) return Bad(o, a, "wants a number from 1 to 1000", v);
       o->rate = n;
-    else if (!std::strcmp(a, "--count") && !Number(v, 0, 1000000, &n))
+    } else {
+      if (Number(v, 0, 1000000, &n)) return Bad(o, a, "wants a number from 0 to 1000000", v);
       o->count = n;
-    else
-      return -1;
+    }
   }
   return 0;
 }
@@ -108,7 +140,8 @@ static void SleepUnlessStopped(int ms) {
 
 int ClientCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, false) != 0 || !NetConfig.server) return Usage();
+  if (Parse(argc, argv, 2, &o, false) != 0) return Usage(o.why);
+  if (!NetConfig.server) return Usage("client needs --server ADDR, the relay server's address");
   ConsoleLineBuffered();
   // Ctrl-C and SIGTERM end the run early but still send the log-out, so the slot is free at
   // once instead of after the 30-second time-out.
@@ -141,7 +174,7 @@ int ClientCommand(int argc, char** argv) {
 
 int SearchCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, false) != 0) return Usage();
+  if (Parse(argc, argv, 2, &o, false) != 0) return Usage(o.why);
   ConsoleLineBuffered();
   Thread* t = ClientStart();
   ListNode head = {1, nullptr, nullptr, nullptr};
@@ -160,7 +193,8 @@ int SearchCommand(int argc, char** argv) {
 
 int ChatServerCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, true) != 0 || o.host) return Usage();
+  if (Parse(argc, argv, 2, &o, true) != 0) return Usage(o.why);
+  if (o.host) return Usage("chat-server takes no address (--bind ADDR chooses where it listens)");
   ConsoleLineBuffered();
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
@@ -252,7 +286,8 @@ static int ReadLine(char* buf, int cap) {
 
 int ChatClientCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, true) != 0 || !o.host) return Usage();
+  if (Parse(argc, argv, 2, &o, true) != 0) return Usage(o.why);
+  if (!o.host) return Usage("chat-client needs HOST, the chat server's address");
   ConsoleLineBuffered();
   StopSignalsCatch();
   ChatConfig.host = o.host;

@@ -90,8 +90,17 @@ struct ServerOptions {
   int answer_search;
 };
 
-// 0 to run, 1 after --help, -1 on a bad command line.
-static int OptionsParse(int argc, char** argv, ServerOptions* opt) {
+// Says what is wrong with the command line, naming the argument, in why; -1.
+static int Bad(char* why, size_t cap, const char* opt, const char* what, const char* given) {
+  if (given)
+    std::snprintf(why, cap, "%s %s (given '%s')", opt, what, given);
+  else
+    std::snprintf(why, cap, "%s %s", opt, what);
+  return -1;
+}
+
+// 0 to run, 1 after --help, -1 on a bad command line (why then says what is wrong).
+static int OptionsParse(int argc, char** argv, ServerOptions* opt, char* why, size_t cap) {
   opt->bind = nullptr;
   opt->port = SERVER_PORT;
   opt->log = "log.txt";
@@ -103,22 +112,27 @@ static int OptionsParse(int argc, char** argv, ServerOptions* opt) {
       opt->answer_search = 1;
       continue;
     }
-    if (i + 1 >= argc) return -1;
+    if (std::strcmp(a, "--bind") != 0 && std::strcmp(a, "--port") != 0 &&
+        std::strcmp(a, "--log") != 0) {
+      std::snprintf(why, cap, "unknown argument '%s'", a);
+      return -1;
+    }
+    if (i + 1 >= argc) return Bad(why, cap, a, "needs a value", nullptr);
     const char* v = argv[++i];
     if (std::strcmp(a, "--bind") == 0) {
       uint32_t addr;
-      if (AddrFromText(v, &addr) != 0) return -1;
+      if (AddrFromText(v, &addr) != 0)
+        return Bad(why, cap, a, "wants an IPv4 address such as 192.168.0.10", v);
       opt->bind = v;
     } else if (std::strcmp(a, "--port") == 0) {
       char* end;
       long p = std::strtol(v, &end, 10);
-      if (*v == 0 || *end != 0 || p < 1 || p > 65535) return -1;
+      if (*v == 0 || *end != 0 || p < 1 || p > 65535)
+        return Bad(why, cap, a, "wants a number from 1 to 65535", v);
       opt->port = static_cast<uint16_t>(p);
-    } else if (std::strcmp(a, "--log") == 0) {
-      if (*v == 0) return -1;
-      opt->log = v;
     } else {
-      return -1;
+      if (*v == 0) return Bad(why, cap, a, "needs a file name", nullptr);
+      opt->log = v;
     }
   }
   return 0;
@@ -127,8 +141,10 @@ static int OptionsParse(int argc, char** argv, ServerOptions* opt) {
 int ServerMain(int argc, char** argv) {
   ConsoleLineBuffered();
   ServerOptions opt;
-  int parsed = OptionsParse(argc, argv, &opt);
+  char why[300];
+  int parsed = OptionsParse(argc, argv, &opt, why, sizeof why);
   if (parsed < 0) {
+    std::fprintf(stderr, "hubserve: %s\n", why);
     std::fputs(USAGE, stderr);
     return 2;
   }

@@ -258,29 +258,52 @@ TEST(Server, TwoRunsAppendTwoHeaders) {
   EXPECT_TRUE(std::regex_match(text, std::regex("^" + h + h + "$"))) << text;
 }
 
+// A bad command line, of the server or of a subcommand, names the argument at fault on
+// standard error, then the usage, and exits 2 without starting anything.
 TEST(Server, CommandLine) {
   struct {
     std::vector<std::string> args;
     int status;
-    bool usage_on_stderr;
+    std::string why;  // "" for --help: the usage on standard output
   } table[] = {
-      {{"--help"}, 0, false},
-      {{"--frobnicate"}, 2, true},
-      {{"--port"}, 2, true},
-      {{"--port", "0"}, 2, true},
-      {{"--port", "70000"}, 2, true},
-      {{"--port", "12x"}, 2, true},
-      {{"--bind", "not-an-address"}, 2, true},
-      {{"--log", ""}, 2, true},
+      {{"--help"}, 0, ""},
+      {{"--frobnicate"}, 2, "unknown argument '--frobnicate'"},
+      {{"clinet"}, 2, "unknown argument 'clinet'"},
+      {{"--port"}, 2, "--port needs a value"},
+      {{"--port", "0"}, 2, "--port wants a number from 1 to 65535 (given '0')"},
+      {{"--port", "70000"}, 2, "(given '70000')"},
+      {{"--port", "12x"}, 2, "(given '12x')"},
+      {{"--bind", "not-an-address"},
+       2,
+       "--bind wants an IPv4 address such as 192.168.0.10 (given 'not-an-address')"},
+      {{"--log", ""}, 2, "--log needs a file name"},
+      {{"client"}, 2, "client needs --server ADDR"},
+      {{"client", "--server", "127.0.0.1", "--rate", "0"},
+       2,
+       "--rate wants a number from 1 to 1000 (given '0')"},
+      {{"search", "--to", "255.255.255"}, 2, "--to wants an IPv4 address"},
+      {{"search", "--ch"}, 2, "unknown argument '--ch'"},
+      {{"chat-server", "127.0.0.1"}, 2, "chat-server takes no address"},
+      {{"chat-server", "--port", "0"}, 2, "--port wants a number from 1 to 65535 (given '0')"},
+      {{"chat-client"}, 2, "chat-client needs HOST"},
+      {{"chat-client", "localhost"},
+       2,
+       "HOST wants an IPv4 address such as 192.168.0.10 (given 'localhost')"},
   };
   for (auto& t : table) {
+    SCOPED_TRACE(t.args[0] + (t.args.size() > 1 ? " " + t.args[1] : ""));
     ServerProcess s;
     ASSERT_TRUE(s.Start(t.args, false, false));
-    EXPECT_EQ(s.WaitExit(), t.status) << t.args[0];
+    EXPECT_EQ(s.WaitExit(), t.status);
     std::string err = s.ErrText();
-    EXPECT_EQ(err.find("usage: hubserve") != std::string::npos, t.usage_on_stderr) << t.args[0];
-    if (!t.usage_on_stderr) {
+    if (t.why.empty()) {
+      EXPECT_EQ(err.find("usage: hubserve"), std::string::npos) << err;
       EXPECT_GE(s.WaitLine("^usage: hubserve", 0), 0);
+    } else {
+      EXPECT_EQ(err.rfind("hubserve: ", 0), 0u) << err;
+      size_t at = err.find(t.why);
+      EXPECT_NE(at, std::string::npos) << err;
+      EXPECT_NE(err.find("\nusage: hubserve", at), std::string::npos) << err;
     }
   }
 }
