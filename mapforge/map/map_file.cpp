@@ -13,6 +13,8 @@
 // reads as -999, which ends the cells. The cell width is not part of the file.
 #include "map/map_file.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "map/map_list.h"
 #include "platform/atoi_rule.h"
 #include "platform/name_text.h"
+#include "platform/new_file.h"
 
 char FileName[256];
 char FullFileName[1024];
@@ -137,14 +140,41 @@ bool SaveFileName(HWND owner) {
     return false;
 }
 
-bool DataSave() {
-    // Binary on both sides: the file is 8-bit bytes, and Windows' text mode would end a read
-    // at a 0x1A byte inside a name.
-    std::FILE *fp = std::fopen(FileName, "wb");
-    if (fp == nullptr) {
-        ShowWriteFailure();
-        return false;
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a save writes first: a new file beside the map, so that a save which fails half way
+// (a full disk, a quota, a crash) leaves the map as it was last saved. Null when none can be
+// made there, with the reason's errno in *why.
+std::FILE *OpenBeside(const fs::path &target, fs::path *temp, int *why) {
+    static unsigned made;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        char tag[16];
+        std::snprintf(tag, sizeof tag, ".%08x",
+                      static_cast<unsigned>(now) ^ (++made * 2654435761u));
+        std::string name = ".";
+        name += target.filename().string();
+        name += tag;
+        name += ".saving";
+        *temp = target.parent_path() / name;
+        if (std::FILE *fp = CreateNewFile(temp->string().c_str())) return fp;
+        *why = errno;
+        if (*why != EEXIST) break;
     }
+    return nullptr;
+}
+
+// Whether the user may write the existing map file: a map made read-only stays unchanged,
+// as when it was written in place. Opening to append changes nothing.
+bool MayWrite(const fs::path &target) {
+    std::FILE *fp = std::fopen(target.string().c_str(), "ab");
+    if (fp) std::fclose(fp);
+    return fp != nullptr;
+}
+
+void WriteMap(std::FILE *fp) {
     std::fputs("XFileName ", fp);
     for (XNextData = XTailData->Prev; XNextData != XHeadData; XNextData = XNextData->Prev)
         std::fprintf(fp, "%d %s ", XNextData->Number, XNextData->Name);
@@ -153,9 +183,59 @@ bool DataSave() {
         std::fprintf(fp, "%03d %03d %03d %03d ", NextData->X, NextData->Y, NextData->Z,
                      NextData->Code);
     std::fprintf(fp, "%03d%03d%03d%03d", -999, -999, -999, -1);
-    // A full disk shows only here; a map that silently did not reach the disk is lost work.
+}
+
+// Writes and closes fp; false when any of it failed. A full disk shows only here.
+bool WriteAndClose(std::FILE *fp) {
+    WriteMap(fp);
     const bool failed = std::ferror(fp) != 0;
-    if (std::fclose(fp) != 0 || failed) {
+    return std::fclose(fp) == 0 && !failed;
+}
+
+} // namespace
+
+bool DataSave() {
+    std::error_code ec;
+    fs::path target = FileName;
+    // A link stays a link: the file it points at is the one replaced.
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path real = fs::canonical(target, ec);
+        if (!ec) target = real;
+    }
+    const fs::file_status old = fs::status(target, ec);
+    // A folder, a FIFO (whose open would wait for a reader for ever) or a device is not a
+    // map file.
+    if (fs::exists(old) && (!fs::is_regular_file(old) || !MayWrite(target))) {
+        ShowWriteFailure();
+        return false;
+    }
+    fs::path temp;
+    int why = 0;
+    // Binary on both sides: the file is 8-bit bytes, and Windows' text mode would end a read
+    // at a 0x1A byte inside a name.
+    if (std::FILE *fp = OpenBeside(target, &temp, &why)) {
+        bool ok = WriteAndClose(fp);
+        if (ok && fs::exists(old))
+            fs::permissions(temp, old.permissions(), ec); // the map keeps who may read it
+        if (ok) {
+            fs::rename(temp, target, ec);
+            ok = !ec;
+        }
+        if (!ok) {
+            fs::remove(temp, ec);
+            ShowWriteFailure();
+        }
+        return ok;
+    }
+    // A folder the user may not add files to, holding a map file he may write: written in
+    // place, as the only way left. Any other failure to make the new file (no such folder, a
+    // full disk) would only fail again, and on a full disk after emptying the map.
+    if ((why != EACCES && why != EPERM) || !fs::exists(old)) {
+        ShowWriteFailure();
+        return false;
+    }
+    std::FILE *fp = std::fopen(FileName, "wb");
+    if (fp == nullptr || !WriteAndClose(fp)) {
         ShowWriteFailure();
         return false;
     }

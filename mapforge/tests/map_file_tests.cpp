@@ -1,5 +1,6 @@
 // The map file on disk: loading (with the boxes a load shows), saving, golden files, the
 // reader's rules on odd files, a random round trip, and the file dialogs' use.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +9,14 @@
 #include <vector>
 
 #include "support/map_fixture.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -248,6 +257,7 @@ struct SaveFailureCase {
     const char *file;
     const char *folder_in_the_way; // made before saving, or null
     const char *shown = nullptr;   // the name as the box shows it, when not as written
+    bool fifo = false;             // file is made a FIFO first (no reader: an open waits)
 };
 void PrintTo(const SaveFailureCase &c, std::ostream *os) {
     *os << c.name;
@@ -261,6 +271,13 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
 #endif
     SetCells({{1, 2, 3, 4}});
     if (GetParam().folder_in_the_way) fs::create_directory(GetParam().folder_in_the_way);
+#ifndef _WIN32
+    if (GetParam().fifo) {
+        ASSERT_EQ(mkfifo(GetParam().file, 0644), 0);
+    }
+#else
+    if (GetParam().fifo) GTEST_SKIP() << "no FIFOs in the file system";
+#endif
     std::strcpy(FileName, GetParam().file);
     EXPECT_FALSE(DataSave());
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
@@ -277,10 +294,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure,
                                                            nullptr},
                                            SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt"},
                                            SaveFailureCase{"DiskFull", "/dev/full", nullptr},
+                                           SaveFailureCase{"Fifo", "pipe.txt", nullptr, nullptr,
+                                                           true},
                                            // "地図" in code page 932 bytes, shown decoded
                                            SaveFailureCase{"Cp932Name", "\x92\x6e\x90\x7d/vol.txt",
                                                            nullptr, "地図/vol.txt"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Every file in the test's folder, by name: a save leaves nothing of its own behind.
+std::vector<std::string> FolderNames() {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk that fills up half way through a save (here a file size limit, which fails the
+// write the same way): the map saved before is still there, whole, and the box says so.
+TEST_F(MapFile, ASaveThatFailsHalfWayLeavesTheMapLastSaved) {
+    SetXEntries({{1, "box.x"}});
+    SetCells({{1, 2, 3, 1}});
+    ASSERT_TRUE(DataSave());
+    const std::string saved = ReadFile("vol.txt");
+
+    std::vector<Cell> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({i, 0, 0, 1});
+    SetCells(many);
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 4096; // the new map is some 32 KB
+    void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool ok = DataSave();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
+    EXPECT_EQ(ReadFile("vol.txt"), saved);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"vol.txt"});
+}
+
+// Saving over a map keeps what the user set on the file: its mode, and a link stays a link
+// to the file it named, which gets the new map.
+TEST_F(MapFile, SavingOverAMapKeepsItsModeAndItsLink) {
+    fs::create_directory("real");
+    WriteFile("real/map.txt", "old");
+    fs::permissions("real/map.txt", fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read);
+    fs::create_symlink("real/map.txt", "link.txt");
+    SetCells({{4, 5, 6, 7}});
+    std::strcpy(FileName, "link.txt");
+    ASSERT_TRUE(DataSave());
+    EXPECT_TRUE(fs::is_symlink("link.txt"));
+    EXPECT_EQ(ReadFile("real/map.txt"), "XFileName ChipData 004 005 006 007 -999-999-999-01");
+    EXPECT_EQ(fs::status("real/map.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"link.txt", "real"}));
+    for (const auto &e : fs::directory_iterator("real")) {
+        EXPECT_EQ(e.path().filename(), "map.txt");
+    }
+}
+
+// A map the user made read-only is not replaced (as root every file is writable: skipped).
+TEST_F(MapFile, AReadOnlyMapIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteFile("vol.txt", "old");
+    fs::permissions("vol.txt", fs::perms::owner_read);
+    SetCells({{4, 5, 6, 7}});
+    EXPECT_FALSE(DataSave());
+    EXPECT_EQ(ReadFile("vol.txt"), "old");
+    ASSERT_EQ(dialogs_->boxes.size(), 1u);
+    EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
+}
+#endif
 
 TEST_F(MapFile, FileNameInitRecordsTheWorkingFolder) {
     std::strcpy(FileName, "other.txt");
