@@ -103,11 +103,31 @@ bool RunFileDialog(HWND owner, bool save) {
     return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
 }
 
-void ShowWriteFailure() {
-    std::string text = "マップ書き込み失敗: ";
+constexpr char NotAFile[] = "not a regular file";
+
+// The system's reason, as a clause ("no space left on device").
+std::string Reason(const std::error_code &ec) {
+    std::string text = ec.message();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+std::string Reason(int err) {
+    return err ? Reason(std::error_code(err, std::generic_category())) : "write error";
+}
+
+// The box names the file and why: a full disk, a missing folder and a read-only map call for
+// different things from the user.
+void ShowFailure(const char *what, const std::string &why) {
+    std::string text = what;
+    text += ": ";
     text += NameToUtf8(FileName);
+    text += " (" + why + ")";
     MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
 }
+
+void ShowWriteFailure(const std::string &why) { ShowFailure("マップ書き込み失敗", why); }
 
 } // namespace
 
@@ -166,14 +186,6 @@ std::FILE *OpenBeside(const fs::path &target, fs::path *temp, int *why) {
     return nullptr;
 }
 
-// Whether the user may write the existing map file: a map made read-only stays unchanged,
-// as when it was written in place. Opening to append changes nothing.
-bool MayWrite(const fs::path &target) {
-    std::FILE *fp = std::fopen(target.string().c_str(), "ab");
-    if (fp) std::fclose(fp);
-    return fp != nullptr;
-}
-
 void WriteMap(std::FILE *fp) {
     std::fputs("XFileName ", fp);
     for (XNextData = XTailData->Prev; XNextData != XHeadData; XNextData = XNextData->Prev)
@@ -185,11 +197,14 @@ void WriteMap(std::FILE *fp) {
     std::fprintf(fp, "%03d%03d%03d%03d", -999, -999, -999, -1);
 }
 
-// Writes and closes fp; false when any of it failed. A full disk shows only here.
-bool WriteAndClose(std::FILE *fp) {
+// Writes and closes fp; 0 when all of it was written, else the errno of the failure. A full
+// disk shows only here.
+int WriteAndClose(std::FILE *fp) {
+    errno = 0;
     WriteMap(fp);
-    const bool failed = std::ferror(fp) != 0;
-    return std::fclose(fp) == 0 && !failed;
+    int err = std::ferror(fp) ? errno : 0;
+    if (std::fclose(fp) != 0 && err == 0) err = errno ? errno : EIO;
+    return err;
 }
 
 } // namespace
@@ -205,38 +220,52 @@ bool DataSave() {
     const fs::file_status old = fs::status(target, ec);
     // A folder, a FIFO (whose open would wait for a reader for ever) or a device is not a
     // map file.
-    if (fs::exists(old) && (!fs::is_regular_file(old) || !MayWrite(target))) {
-        ShowWriteFailure();
+    if (fs::exists(old) && !fs::is_regular_file(old)) {
+        ShowWriteFailure(NotAFile);
         return false;
+    }
+    if (fs::exists(old)) {
+        // A map the user made read-only stays unchanged, as when it was written in place.
+        // Opening it to append changes nothing.
+        std::FILE *fp = std::fopen(target.string().c_str(), "ab");
+        if (!fp) {
+            ShowWriteFailure(Reason(errno));
+            return false;
+        }
+        std::fclose(fp);
     }
     fs::path temp;
     int why = 0;
     // Binary on both sides: the file is 8-bit bytes, and Windows' text mode would end a read
     // at a 0x1A byte inside a name.
     if (std::FILE *fp = OpenBeside(target, &temp, &why)) {
-        bool ok = WriteAndClose(fp);
-        if (ok && fs::exists(old))
+        std::string failure;
+        if (const int err = WriteAndClose(fp)) failure = Reason(err);
+        if (failure.empty() && fs::exists(old))
             fs::permissions(temp, old.permissions(), ec); // the map keeps who may read it
-        if (ok) {
+        if (failure.empty()) {
             fs::rename(temp, target, ec);
-            ok = !ec;
+            if (ec) failure = Reason(ec);
         }
-        if (!ok) {
+        if (!failure.empty()) {
             fs::remove(temp, ec);
-            ShowWriteFailure();
+            ShowWriteFailure(failure);
+            return false;
         }
-        return ok;
+        return true;
     }
     // A folder the user may not add files to, holding a map file he may write: written in
     // place, as the only way left. Any other failure to make the new file (no such folder, a
     // full disk) would only fail again, and on a full disk after emptying the map.
     if ((why != EACCES && why != EPERM) || !fs::exists(old)) {
-        ShowWriteFailure();
+        ShowWriteFailure(Reason(why));
         return false;
     }
     std::FILE *fp = std::fopen(FileName, "wb");
-    if (fp == nullptr || !WriteAndClose(fp)) {
-        ShowWriteFailure();
+    if (fp == nullptr) why = errno;
+    else why = WriteAndClose(fp);
+    if (why != 0) {
+        ShowWriteFailure(Reason(why));
         return false;
     }
     return true;
@@ -251,9 +280,13 @@ bool MapFileReadable() {
 void DataLoad() {
     NextData = HeadData;
     XNextData = XHeadData;
-    std::FILE *fp = MapFileReadable() ? std::fopen(FileName, "rb") : nullptr;
-    if (fp == nullptr) {
-        MessageBoxA(nullptr, "マップ読み込み失敗", "ERROR", MB_OK | MB_ICONERROR);
+    std::FILE *fp = nullptr;
+    if (!MapFileReadable()) {
+        ShowFailure("マップ読み込み失敗", NotAFile);
+        return;
+    }
+    if ((fp = std::fopen(FileName, "rb")) == nullptr) {
+        ShowFailure("マップ読み込み失敗", Reason(errno));
         return;
     }
     // Heap, not stack: the reader's buffer is 64 KB.

@@ -575,7 +575,8 @@ TEST_F(DialogLoadTest, LoadingAFileThatCannotBeReadLeavesAnEmptyMap) {
     Open();
     const struct {
         const char *name, *box;
-    } cases[] = {{"missing.txt", "マップ読み込み失敗"}, {"empty.txt", "Not MapData"}};
+    } cases[] = {{"missing.txt", "マップ読み込み失敗: missing.txt (no such file or directory)"},
+                 {"empty.txt", "Not MapData"}};
     for (const auto &c : cases) {
         dialogs_->boxes.clear();
         dialogs_->ChooseFile((dir_ / c.name).string());
@@ -600,7 +601,8 @@ TEST_F(DialogLoadTest, LoadingSomethingThatIsNoRegularFileKeepsTheMap) {
         dialogs_->boxes.clear();
         dialogs_->ChooseFile((dir_ / name).string());
         Click(IDC_LOAD);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"マップ読み込み失敗"});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"マップ読み込み失敗: " + std::string(name) +
+                                                       " (not a regular file)"});
         EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
         EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
         EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded

@@ -518,9 +518,9 @@ std::string Cp932MapName(const ScratchDir &d) {
 }
 
 const BadMap BadMaps[] = {
-    {"DevZero", DevZero, {"ERROR: マップ読み込み失敗"}, false},
-    {"Fifo", Fifo, {"ERROR: マップ読み込み失敗"}, false},
-    {"Folder", Folder, {"ERROR: マップ読み込み失敗"}, false},
+    {"DevZero", DevZero, {"ERROR: マップ読み込み失敗: /dev/zero (not a regular file)"}, false},
+    {"Fifo", Fifo, {"ERROR: マップ読み込み失敗: map.fifo (not a regular file)"}, false},
+    {"Folder", Folder, {"ERROR: マップ読み込み失敗: maps.txt (not a regular file)"}, false},
     {"LongToken", LongToken, {"SUCCESS: MapData", "SUCCESS: " + std::string(255, 'n')}, false},
     {"ControlCharacters",
      ControlCharacters,

@@ -187,7 +187,7 @@ TEST_F(MapFile, MissingFileShowsReadFailureAndKeepsTheLists) {
     std::strcpy(FileName, "missing.txt");
     DataLoad();
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
-    EXPECT_EQ(dialogs_->boxes[0].text, "マップ読み込み失敗");
+    EXPECT_EQ(dialogs_->boxes[0].text, "マップ読み込み失敗: missing.txt (no such file or directory)");
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
@@ -256,7 +256,7 @@ struct SaveFailureCase {
     const char *name;
     const char *file;
     const char *folder_in_the_way; // made before saving, or null
-    const char *shown = nullptr;   // the name as the box shows it, when not as written
+    const char *box;               // the box's text: the name (decoded) and the reason
     bool fifo = false;             // file is made a FIFO first (no reader: an open waits)
 };
 void PrintTo(const SaveFailureCase &c, std::ostream *os) {
@@ -267,7 +267,7 @@ class SaveFailure : public MapTest, public ::testing::WithParamInterface<SaveFai
 
 TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
 #ifdef _WIN32
-    if (std::strcmp(GetParam().file, "/dev/full") == 0) GTEST_SKIP() << "Windows has no always-full device";
+    if (std::strcmp(GetParam().file, "/dev/full") == 0) GTEST_SKIP() << "Windows has no devices in its files";
 #endif
     SetCells({{1, 2, 3, 4}});
     if (GetParam().folder_in_the_way) fs::create_directory(GetParam().folder_in_the_way);
@@ -283,23 +283,22 @@ TEST_P(SaveFailure, IsReportedAndLeavesTheLists) {
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK | MB_ICONERROR);
-    const char *shown = GetParam().shown ? GetParam().shown : GetParam().file;
-    EXPECT_NE(dialogs_->boxes[0].text.find(shown), std::string::npos)
-        << dialogs_->boxes[0].text;
+    EXPECT_EQ(dialogs_->boxes[0].text, std::string("マップ書き込み失敗: ") + GetParam().box);
     EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SaveFailure,
-                         ::testing::Values(SaveFailureCase{"NoSuchFolder", "no_such_dir/vol.txt",
-                                                           nullptr},
-                                           SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt"},
-                                           SaveFailureCase{"DiskFull", "/dev/full", nullptr},
-                                           SaveFailureCase{"Fifo", "pipe.txt", nullptr, nullptr,
-                                                           true},
-                                           // "地図" in code page 932 bytes, shown decoded
-                                           SaveFailureCase{"Cp932Name", "\x92\x6e\x90\x7d/vol.txt",
-                                                           nullptr, "地図/vol.txt"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveFailure,
+    ::testing::Values(
+        SaveFailureCase{"NoSuchFolder", "no_such_dir/vol.txt", nullptr,
+                        "no_such_dir/vol.txt (no such file or directory)"},
+        SaveFailureCase{"FolderInTheWay", "vol.txt", "vol.txt", "vol.txt (not a regular file)"},
+        SaveFailureCase{"Device", "/dev/full", nullptr, "/dev/full (not a regular file)"},
+        SaveFailureCase{"Fifo", "pipe.txt", nullptr, "pipe.txt (not a regular file)", true},
+        // "地図" in code page 932 bytes, shown decoded
+        SaveFailureCase{"Cp932Name", "\x92\x6e\x90\x7d/vol.txt", nullptr,
+                        "地図/vol.txt (no such file or directory)"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
 // Every file in the test's folder, by name: a save leaves nothing of its own behind.
@@ -336,6 +335,7 @@ TEST_F(MapFile, ASaveThatFailsHalfWayLeavesTheMapLastSaved) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
+    EXPECT_EQ(dialogs_->boxes[0].text, "マップ書き込み失敗: vol.txt (file too large)");
     EXPECT_EQ(ReadFile("vol.txt"), saved);
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"vol.txt"});
 }
@@ -361,8 +361,9 @@ TEST_F(MapFile, SavingOverAMapKeepsItsModeAndItsLink) {
     }
 }
 
-// A map the user made read-only is not replaced (as root every file is writable: skipped).
-TEST_F(MapFile, AReadOnlyMapIsNotReplaced) {
+// A map the user made read-only is not replaced; a map he may write in a folder he may not
+// add files to is written in place. As root every file and folder is writable: skipped.
+TEST_F(MapFile, ReadOnlyMapsAndFoldersAreRespected) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
     WriteFile("vol.txt", "old");
     fs::permissions("vol.txt", fs::perms::owner_read);
@@ -370,7 +371,16 @@ TEST_F(MapFile, AReadOnlyMapIsNotReplaced) {
     EXPECT_FALSE(DataSave());
     EXPECT_EQ(ReadFile("vol.txt"), "old");
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
-    EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
+    EXPECT_EQ(dialogs_->boxes[0].text, "マップ書き込み失敗: vol.txt (permission denied)");
+
+    fs::create_directory("shut");
+    WriteFile("shut/map.txt", "old");
+    fs::permissions("shut", fs::perms::owner_read | fs::perms::owner_exec);
+    std::strcpy(FileName, "shut/map.txt");
+    const bool saved = DataSave();
+    fs::permissions("shut", fs::perms::owner_all); // so that the folder can be removed
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFile("shut/map.txt"), "XFileName ChipData 004 005 006 007 -999-999-999-01");
 }
 #endif
 
