@@ -150,7 +150,9 @@ int ClientCommand(int argc, char** argv) {
   Thread* t = ClientStart();
   int32_t id = Login();
   if (id == NO_ID) {
-    std::printf("login failed\n");
+    // The protocol has no refusal: a server that is full stays as silent as one not there.
+    std::printf("login failed: no answer from %s:%hu within %u s (no server there, or it is full)\n",
+                NetConfig.server, NetConfig.server_port, LOGIN_WAIT_MS / 1000);
     ClientEnd(t);
     return 1;
   }

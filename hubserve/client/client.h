@@ -52,6 +52,8 @@ void NetProgram(int32_t selector);
 void ClientRecvProgram();
 int ClientReady();      // 1 once ClientRecvProgram's start-up has finished
 void ClientRecvStop();  // ends the receive loop and closes ClientSock (waits for the loop)
+// How long Login asks before it gives up with NO_ID.
+constexpr uint32_t LOGIN_WAIT_MS = 4000;
 int32_t Login();
 bool SendState(ClientState state);
 void Logout(int32_t id);

@@ -156,7 +156,7 @@ int32_t Login() {
     uint32_t replies = LoginReplies;
     int32_t code = LoginReplyCode;
     LockLeave(ClientLock);
-    if (static_cast<uint32_t>(TickMs() - t0) >= 4000) return NO_ID;
+    if (static_cast<uint32_t>(TickMs() - t0) >= LOGIN_WAIT_MS) return NO_ID;
     if (replies != seen) return code - 100;
   }
 }

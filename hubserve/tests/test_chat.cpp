@@ -229,11 +229,14 @@ TEST(Subcommands, TwoClientsSeeEachOthersStatesThroughTheServer) {
 
 TEST(Subcommands, ClientWithoutServerFailsToLogIn) {
   ServerProcess a;
-  ASSERT_TRUE(a.Start({"client", "--server", "127.0.0.1", "--server-port", std::to_string(FreePort()), "--bind",
-                       "127.0.0.4", "--port", "0"},
+  const std::string port = std::to_string(FreePort());
+  ASSERT_TRUE(a.Start({"client", "--server", "127.0.0.1", "--server-port", port, "--bind", "127.0.0.4", "--port", "0"},
                       false, false));
   EXPECT_EQ(a.WaitExit(8000), 1);
-  EXPECT_GE(a.WaitLine("^login failed$", 0), 0);
+  EXPECT_GE(a.WaitLine("^login failed: no answer from 127\\.0\\.0\\.1:" + port +
+                           " within 4 s \\(no server there, or it is full\\)$",
+                       0),
+            0);
 }
 
 TEST(Subcommands, SearchFindsOnlyAServerThatAnswersSearches) {
