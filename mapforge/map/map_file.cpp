@@ -280,12 +280,12 @@ bool MapFileReadable() {
 void DataLoad() {
     NextData = HeadData;
     XNextData = XHeadData;
-    std::FILE *fp = nullptr;
     if (!MapFileReadable()) {
         ShowFailure("マップ読み込み失敗", NotAFile);
         return;
     }
-    if ((fp = std::fopen(FileName, "rb")) == nullptr) {
+    std::FILE *fp = std::fopen(FileName, "rb");
+    if (fp == nullptr) {
         ShowFailure("マップ読み込み失敗", Reason(errno));
         return;
     }
