@@ -5,24 +5,21 @@
 
 #ifdef _WIN32
 #include <io.h>
-#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
 
+// Each system lacks one of the flags: Windows has no close-on-exec, POSIX no binary mode.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 // fopen's "x" flag would do, but Windows' system C library (msvcrt.dll) does not know it.
 std::FILE *CreateNewFile(const char *path) {
-#ifdef _WIN32
-    const int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    std::FILE *fp = _fdopen(fd, "wb");
-    if (!fp) {
-        const int why = errno;
-        _close(fd);
-        errno = why;
-    }
-#else
-    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     std::FILE *fp = fdopen(fd, "wb");
     if (!fp) {
@@ -30,6 +27,5 @@ std::FILE *CreateNewFile(const char *path) {
         close(fd);
         errno = why;
     }
-#endif
     return fp;
 }
