@@ -20,7 +20,7 @@ target_link_libraries(mapforge_map_tests PRIVATE
 gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 
 # Filter conversion of the Qt backend; draws nothing and needs no QApplication.
-if(TARGET mapforge_platform_qtdialogs AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(mapforge_qt_dialogs_tests map_qt_dialogs_tests.cpp)
   target_link_libraries(mapforge_qt_dialogs_tests PRIVATE
     mapforge_platform_qtdialogs GTest::gtest GTest::gtest_main project_warnings)
