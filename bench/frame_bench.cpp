@@ -180,7 +180,7 @@ void BaselineFrame(XFILE *b) {
     D3DXMATRIX world;
     D3DXMatrixTranslation(&world, 0, 0, 0);
     DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
-    SetRenderStateLighting(true);  // as the cell walk does
+    SetRenderStateLighting(true);  // as DrawCells does
     DrawMesh(b);
     SetRenderStateLighting(false);
 
@@ -196,6 +196,7 @@ void PerCellFrame() {
 
     int i = 0, flag = 0;
     D3DXMATRIX world;
+    SetRenderStateLighting(true);
     while (DrawData(&i, &flag, &world)) {
         if (i == 0) {
             i = 1;
@@ -207,6 +208,7 @@ void PerCellFrame() {
         if (flag != 0)
             DrawMesh(&Obj[0]);
     }
+    SetRenderStateLighting(false);
 
     GetFPS(&CameraPos);
     DevicePresent(lpD3DDevice);

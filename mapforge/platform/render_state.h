@@ -1,6 +1,6 @@
-// Render state switches that code without a graphics dependency (the map lists' drawing
-// walk) needs to make. The view installs the real switch once its OpenGL context exists;
-// until then, and in tests that draw nothing, the switch only records the last value.
+// The lighting switch of the frame's drawing code. The view installs the real switch once its
+// OpenGL context exists; until then, and in tests that draw nothing, the switch only records
+// the last value.
 #pragma once
 
 using LightingSwitch = void (*)(bool on);

@@ -110,7 +110,7 @@ TEST(ViewDraw, LineWScalesWhereCellsAreDrawn) {
         if (w != 20) {
             EXPECT_EQ(ColourAt(img, ProjectStart(40, 20, 0)), Blue);
         }
-        // The walk turns lighting on for the meshes and off again when it ends.
+        // The cells are drawn lit, and lighting is off again once they are.
         EXPECT_FALSE(RenderStateLighting());
     }
     LineW = 20;

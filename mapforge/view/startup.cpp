@@ -32,7 +32,8 @@ void StartUpAfterDevice() {
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    // Lighting stays off outside the cell walk, which switches it through this hook.
+    // Lighting stays off but while DrawCells draws the meshes, which switches it through this
+    // hook.
     DeviceSetRenderState(lpD3DDevice, D3DRS_LIGHTING, 0);
     SetLightingSwitch(DeviceLighting);
 
