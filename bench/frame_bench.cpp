@@ -43,11 +43,11 @@
 #include <vector>
 
 #include "map/map_list.h"
-#include "platform/d3dx_math.h"
-#include "platform/dialogs.h"
-#include "platform/gl_device.h"
-#include "platform/mesh_file.h"
-#include "platform/render_state.h"
+#include "platform/math/d3dx_math.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gl/gl_device.h"
+#include "platform/xfile/mesh_file.h"
+#include "platform/gl/render_state.h"
 #include "view/camera.h"
 #include "view/device.h"
 #include "view/fps.h"
@@ -56,7 +56,7 @@
 #include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
-#include "view/win_main.h"
+#include "platform/qt/qt_main.h"
 #include "view/xfile.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 Data *HeadData = nullptr;
 Data *TailData = nullptr;

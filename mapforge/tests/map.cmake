@@ -4,7 +4,7 @@
 # The scripted dialog backend, for every test that drives code which opens boxes or dialogs.
 add_library(mapforge_test_support STATIC support/scripted_dialogs.cpp)
 target_include_directories(mapforge_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mapforge_test_support PUBLIC mapforge_platform_core PRIVATE project_warnings)
+target_link_libraries(mapforge_test_support PUBLIC mapforge_platform_dialogs PRIVATE project_warnings)
 
 add_executable(mapforge_map_tests
   support/map_fixture.cpp

@@ -1,7 +1,7 @@
 #include "view/snapshot.h"
 
 #include "map/map_file.h"
-#include "platform/clock_ms.h"
+#include "platform/system/clock_ms.h"
 #include "view/help.h"
 #include "view/map_name.h"
 

@@ -2,8 +2,8 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/clock_ms.h"
-#include "platform/render_state.h"
+#include "platform/system/clock_ms.h"
+#include "platform/gl/render_state.h"
 #include "view/cells.h"
 #include "view/device.h"
 #include "view/help.h"

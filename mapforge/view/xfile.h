@@ -1,7 +1,7 @@
 // The mesh slots: the four meshes a map's cells are drawn with, and the fixed mesh Target.
 #pragma once
 
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 // One loaded X-file mesh; empty when lpMesh is null (count 0, no arrays). Owns its arrays
 // and one reference on the mesh and on each texture.
