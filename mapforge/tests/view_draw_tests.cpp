@@ -1,7 +1,7 @@
 // Frames drawn in this process on an off-screen surface (the code --render runs), where the
 // test can reach into the editor's state: the cell width, and a context that is lost.
 #include "map/map_cells.h"
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "map/map_list.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/system/keys_state.h"

@@ -20,7 +20,8 @@
 #include <ctime>
 #include <string>
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/list_commands.h"
 #include "map/map_list.h"
 #include "platform/files/atoi_rule.h"
 #include "platform/files/folder_list.h"

@@ -1,5 +1,6 @@
 #include "view/map_edit.h"
 
+#include "edit/list_commands.h"
 #include "map/map_cells.h"
 #include "view/history.h"
 #include "view/map_changed.h"

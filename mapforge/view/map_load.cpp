@@ -1,6 +1,6 @@
 #include "view/map_load.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "map/map_list.h"
 #include "view/history.h"
 #include "view/map_changed.h"

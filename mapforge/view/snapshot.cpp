@@ -1,6 +1,6 @@
 #include "view/snapshot.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "platform/system/clock_ms.h"
 #include "view/help.h"
 #include "view/map_name.h"

@@ -1,6 +1,6 @@
 #include "view/startup.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "map/map_list.h"
 #include "platform/system/clock_ms.h"
 #include "platform/gl/render_state.h"

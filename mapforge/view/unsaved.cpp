@@ -1,6 +1,6 @@
 #include "view/unsaved.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "view/history.h"
 #include "view/map_name.h"
 

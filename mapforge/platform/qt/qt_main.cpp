@@ -1,6 +1,6 @@
 #include "platform/qt/qt_main.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/work_folder.h"
 #include "platform/qt/display.h"
