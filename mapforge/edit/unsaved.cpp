@@ -1,13 +1,18 @@
-#include "view/unsaved.h"
+#include "edit/unsaved.h"
 
 #include "edit/file_commands.h"
-#include "view/history.h"
-#include "view/map_name.h"
+#include "edit/history.h"
+#include "edit/map_name.h"
 
 void (*ShowTitle)(const std::string &title);
 
 std::string MapTitle() {
-    return (HistoryUnsaved() ? "*" : "") + MapNameShown() + " - Direct X";
+    // Appended piece by piece: "*" + name as one expression trips a false -Wrestrict in
+    // g++ 12 at -O3 (the Windows build).
+    std::string title = HistoryUnsaved() ? "*" : "";
+    title += MapNameShown();
+    title += " - Direct X";
+    return title;
 }
 
 void RefreshTitle() {
