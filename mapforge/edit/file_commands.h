@@ -4,17 +4,10 @@
 // call them.
 #pragma once
 
+#include "edit/edit_state.h"
 #include "platform/dialogs/dialogs.h"
 
-// The map file's title (name without folder): "vol.txt" until a file dialog succeeds.
-extern char FileName[256];
-// The full path the last successful file dialog returned; both dialogs start from it.
-extern char FullFileName[1024];
-// The working directory at start-up; the map dialog lists it.
-extern char CurrentPath[260];
-// Set before start-up when the editor chose its working folder itself (the per-user folder,
-// --workdir): the "取得" box then names the folder, which the user did not pick by cd.
-extern bool NameCurrentPath;
+// FileName, FullFileName, CurrentPath and NameCurrentPath are declared in edit_state.h.
 
 void FileNameInit();
 // Both return true when the user chose a file; on cancel they show their error box and

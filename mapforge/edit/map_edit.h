@@ -2,12 +2,10 @@
 // operations of map/ and recorded for undo; each announces the change when there was one.
 #pragma once
 
+#include "edit/edit_state.h"
 #include "map/map_list.h"
 
-// The brush the mouse places with: the NO and CP last applied in the map dialog (1 and 0
-// before any). Kept for the whole run.
-extern int BrushNO;
-extern int BrushCP;
+// The mouse's brush (BrushNO, BrushCP) is declared in edit_state.h.
 
 // The map dialog's Apply and Erase: DataSerch, then DataSort or DataDelete, with their boxes.
 // EditSort says whether the map changed.

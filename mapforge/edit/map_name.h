@@ -1,19 +1,10 @@
-// The name of the map's file: what the last load or save used, which the window's title
-// shows and which undoing a load brings back. FileName is a title relative to the current
-// folder (the file dialogs move there), so the folder belongs to the name too.
+// The name of the map's file (MapName and CurrentMapName, in edit_state.h): set from the
+// file names after a load or save, and put back by undoing or redoing a load.
 #pragma once
 
 #include <string>
 
-struct MapName {
-    bool HasFile;              // false until a load or save gives the map a file
-    char FileName[256];        // as the global FileName
-    char FullFileName[1024];   // as the global FullFileName
-    std::string Folder;        // the current folder FileName is relative to
-};
-
-// The map's name; from start-up to shutdown.
-extern MapName CurrentMapName;
+#include "edit/edit_state.h"
 
 // At start-up, before any load: no file; FileName (the default "vol.txt") in the current
 // folder.

@@ -3,12 +3,12 @@
 // load).
 #pragma once
 
+#include "edit/edit_state.h"
 #include "platform/dialogs/dialogs.h"
 
 #include <string>
 
-// Shows the title (UTF-8) on the window; set by the window while it exists, else null.
-extern void (*ShowTitle)(const std::string &title);
+// ShowTitle, the title's way to the window, is declared in edit_state.h.
 // "[*]name - Direct X": the map's file name ("無題" before it has one), "*" while unsaved.
 std::string MapTitle();
 // Shows MapTitle through ShowTitle; the window listens for map changes with it.

@@ -43,12 +43,13 @@ struct XData {
     char Name[256];
 };
 
-// Sentinels: allocated by ListInit, linked by ListUpInit, freed by DataAllFree.
+// The map's state. Sentinels: allocated by ListInit, linked by ListUpInit, freed by
+// DataAllFree; a load's undo keeps the other map's in its step.
 extern Data *HeadData;
 extern Data *TailData;      // X, Y, Z = -999, Code = 0
 extern XData *XHeadData;
 extern XData *XTailData;    // Number = 101
-// Cursors: placed by DataSerch and the walks; undefined until first placed.
+// Cursors: placed by FindPlace (DataSerch) and the walks; undefined until first placed.
 extern Data *NextData;
 extern XData *XNextData;
 // World units per grid step; 20 at start, changed by DataLine. Lives for the whole run.

@@ -2,19 +2,12 @@
 #pragma once
 
 #include "platform/math/d3dx_math.h"
+#include "view/view_state.h"
 
 // Degrees to radians, as a 32-bit float.
 constexpr float k = 0.0174532924f;
 
-// Kept for the whole run; neither loading nor editing a map moves them.
-extern D3DXVECTOR3 CameraPos;  // (0, 0, -200) at start
-extern float RotX;             // pitch in degrees, positive looks down, within -80..80
-extern float RotY;             // yaw in degrees, positive turns toward +x
-// Recomputed every frame; nothing carries over between frames.
-extern D3DXVECTOR3 LookPos;
-extern D3DXMATRIX mRotX;
-extern D3DXMATRIX mRotY;
-extern D3DXMATRIX mWorld;
+// CameraPos, RotX, RotY, LookPos, mRotX, mRotY and mWorld are declared in view_state.h.
 
 // This frame's camera: mRotX, mRotY, mWorld and LookPos from the pitch and yaw, then the
 // device's view (from CameraPos toward LookPos) and projection.

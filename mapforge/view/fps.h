@@ -2,14 +2,12 @@
 #pragma once
 
 #include "platform/math/d3dx_math.h"
+#include "view/view_state.h"
 
 #include <cstddef>
 #include <cstdint>
 
-// Kept for the whole run; the first frame closes a counting window at once.
-extern int FPS;                  // frames counted in the current window
-extern int SaveFPS;              // frames of the last completed window: the number shown
-extern std::uint32_t SaveTime;   // when the current window began (timeGetTime)
+// FPS, SaveFPS and SaveTime are declared in view_state.h.
 
 // The overlay's text: "FPS = %d\nx:%d y:%d z:%d", the camera's cell coordinates truncated
 // toward zero. With a width of 0, or a quotient beyond the integer range, the coordinate

@@ -1,8 +1,9 @@
 // The help overlay (F2): every key and mouse action on a panel over the view.
 #pragma once
 
-// Whether the help is shown; F2 toggles it. Kept for the whole run.
-extern bool HelpShown;
+#include "view/view_state.h"
+
+// HelpShown is declared in view_state.h.
 extern const char HelpText[];
 
 // Draws the panel when HelpShown; called by the frame after the overlay.

@@ -7,19 +7,11 @@
 
 #include "map/map_list.h"
 #include "platform/math/d3dx_math.h"
+#include "view/view_state.h"
 
 #include <cstddef>
 
-struct PickResult {
-    bool Inside;     // the pointer is over the view
-    Data *Cell;      // the nearest cell the ray enters, or null; valid until the map changes
-    int Face[3];     // with a cell: the grid step across the face the ray enters by
-    bool HasTarget;  // where a click places a cell, when there is a place
-    int Target[3];
-};
-
-// The result for the pointer now; from start-up to shutdown. No pointer: nothing picked.
-extern PickResult Pick;
+// PickResult and Pick, the result for the pointer now, are in view_state.h.
 
 // The pointer in back-buffer pixels (0..BackBufferWidth, 0..BackBufferHeight), or gone.
 void PickPointer(float x, float y);

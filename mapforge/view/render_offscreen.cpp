@@ -21,12 +21,12 @@
 // The off-screen surface and its context; alive between OffscreenOpen and OffscreenClose.
 static QOffscreenSurface *Surface;
 static QOpenGLContext *Context;
-static QOpenGLFramebufferObject *Frame;
-static int Width, Height;
+static QOpenGLFramebufferObject *FrameBuffer;
+static int SurfaceWidth, SurfaceHeight;
 
 static void MakeCurrent() {
     Context->makeCurrent(Surface);
-    Frame->bind();
+    FrameBuffer->bind();
 }
 
 static bool CreateContext() {
@@ -34,15 +34,16 @@ static bool CreateContext() {
     Context->setFormat(QSurfaceFormat::defaultFormat());
     if (!Context->create() || !Context->makeCurrent(Surface))
         return false;
-    Frame = new QOpenGLFramebufferObject(Width, Height, QOpenGLFramebufferObject::Depth);
-    return Frame->isValid() && Frame->bind();
+    FrameBuffer = new QOpenGLFramebufferObject(SurfaceWidth, SurfaceHeight,
+                                               QOpenGLFramebufferObject::Depth);
+    return FrameBuffer->isValid() && FrameBuffer->bind();
 }
 
 static void DestroyContext() {
     if (Context)
         Context->makeCurrent(Surface);
-    delete Frame;
-    Frame = nullptr;
+    delete FrameBuffer;
+    FrameBuffer = nullptr;
     if (Context)
         Context->doneCurrent();
     delete Context;
@@ -50,8 +51,8 @@ static void DestroyContext() {
 }
 
 bool OffscreenOpen(int width, int height) {
-    Width = width;
-    Height = height;
+    SurfaceWidth = width;
+    SurfaceHeight = height;
     if (!OpenGLAvailable()) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
         return false;
@@ -80,7 +81,7 @@ void OffscreenFrame() {
 
 QImage OffscreenImage() {
     MakeCurrent();
-    return Frame->toImage().convertToFormat(QImage::Format_RGB32);
+    return FrameBuffer->toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 void OffscreenLoseContext() {

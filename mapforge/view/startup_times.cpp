@@ -11,7 +11,7 @@
 namespace {
 
 // Set once at start, from the environment.
-bool On;
+bool TimesOn;
 bool Drawn, Shown;
 
 // Presses Enter on each message box once it has painted itself: the box has then been made,
@@ -36,11 +36,11 @@ protected:
 
 void StartupTimesInit() {
     const char *v = std::getenv("MAPFORGE_STARTUP_TIMES");
-    On = v && *v;
+    TimesOn = v && *v;
 }
 
 void StartupMark(const char *step) {
-    if (!On)
+    if (!TimesOn)
         return;
     using namespace std::chrono;
     const double now = duration<double>(system_clock::now().time_since_epoch()).count();
@@ -49,18 +49,18 @@ void StartupMark(const char *step) {
 }
 
 void StartupAnswerBoxes() {
-    if (On)
+    if (TimesOn)
         qApp->installEventFilter(new BoxAnswerer(qApp));
 }
 
 void StartupFrameDrawn() {
-    if (On && !Drawn)
+    if (TimesOn && !Drawn)
         StartupMark("frame-drawn");
     Drawn = true;
 }
 
 void StartupFrameShown() {
-    if (!On || !Drawn || Shown)
+    if (!TimesOn || !Drawn || Shown)
         return;
     Shown = true;
     StartupMark("first-frame");

@@ -2,21 +2,11 @@
 #pragma once
 
 #include "platform/gl/gl_device.h"
+#include "view/view_state.h"
 
-// One loaded X-file mesh; empty when lpMesh is null (count 0, no arrays). Owns its arrays
-// and one reference on the mesh and on each texture.
-struct XFILE {
-    GLMesh *lpMesh;
-    unsigned NumMaterials;
-    D3DMATERIAL9 *Materials;  // NumMaterials entries, ambient equal to diffuse
-    GLTexture **lpTextures;   // NumMaterials entries, null where there is no texture
-};
-
-// Slot 0 is the check-point mesh (CPXName), slots 1..3 the meshes the map names; empty at
-// start, filled by each map load, released at exit.
-extern XFILE Obj[4];
-// Loaded from "usoda.x" at start and released at exit; nothing draws it.
-extern XFILE Target;
+// XFILE, the slots Obj, Target and MeshSlotsRevision are in view_state.h. Whatever keeps
+// something made from a slot's mesh compares MeshSlotsRevision to know that the mesh may
+// have been replaced.
 // The folder every slot file is read from, check.x included.
 extern const char XFilePrefix[];
 
@@ -26,9 +16,6 @@ void DrawMesh(XFILE *XFile);
 // The same, subset by subset with the slot's materials and textures, for a batch made of
 // this slot's mesh.
 void DrawMeshBatch(XFILE *XFile, GLBatch *batch);
-// Counts every load and release of a mesh slot (Target's too): whatever keeps something
-// made from a slot's mesh compares it to know that the mesh may have been replaced.
-extern unsigned MeshSlotsRevision;
 
 // After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
 void XFileLoadAll();

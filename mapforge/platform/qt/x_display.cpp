@@ -10,11 +10,11 @@
 // The check's connection, kept until Qt has its own: an X server whose last client leaves
 // resets itself and refuses connections meanwhile (a bare Xvfb, as xvfb-run starts it), so
 // closing it first would let Qt's connection fail and abort the process.
-static xcb_connection_t *Held;
+static xcb_connection_t *CheckConnection;
 
 void XDisplayRelease() {
-    if (Held) xcb_disconnect(Held);
-    Held = nullptr;
+    if (CheckConnection) xcb_disconnect(CheckConnection);
+    CheckConnection = nullptr;
 }
 
 bool XDisplayOpens(std::string *name) {
@@ -29,7 +29,7 @@ bool XDisplayOpens(std::string *name) {
         xcb_connection_t *c = xcb_connect(display, nullptr);
         if (xcb_connection_has_error(c) == 0) {
             XDisplayRelease();
-            Held = c;
+            CheckConnection = c;
             return true;
         }
         xcb_disconnect(c);
