@@ -19,6 +19,15 @@ target_link_libraries(mapforge_map_tests PRIVATE
   mapforge_edit mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 
+# Undo and redo on the lists alone: the edit library with neither Qt nor OpenGL nor the mesh
+# reader, so it is built wherever the map library is.
+add_executable(mapforge_edit_tests
+  support/map_fixture.cpp
+  edit_history_tests.cpp)
+target_link_libraries(mapforge_edit_tests PRIVATE
+  mapforge_edit mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
+gtest_discover_tests(mapforge_edit_tests DISCOVERY_TIMEOUT 30)
+
 # Filter conversion of the Qt backend; draws nothing and needs no QApplication.
 if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(mapforge_qt_dialogs_tests map_qt_dialogs_tests.cpp)
