@@ -1,19 +1,15 @@
-# The graphics half of the platform layer: X-file reading (Assimp), the GL device
+# The graphics half of the platform layer: X-file reading (xfile/), the GL device
 # (gl_device.h, one file per concern behind it), the key table and the millisecond clock.
 
 # No Qt and no OpenGL: the mesh reader and the file name rules can be tested without a window.
-# zlib inflates compressed X files before anything reads their counts.
-find_package(ZLIB REQUIRED)
 add_library(mapforge_platform_mesh STATIC
   ${CMAKE_CURRENT_LIST_DIR}/file_bytes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_lookup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mesh_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/xfile_guard.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/xfile_mszip.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_file.cpp)
 target_include_directories(mapforge_platform_mesh PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(mapforge_platform_mesh
-  PUBLIC assimp::assimp mapforge_platform_core
-  PRIVATE ZLIB::ZLIB project_warnings)
+  PUBLIC mapforge_platform_core
+  PRIVATE mapforge_xfile project_warnings)
 
 add_library(mapforge_platform_input STATIC
   ${CMAKE_CURRENT_LIST_DIR}/keys_state.cpp

@@ -1,7 +1,7 @@
 # The X-file reader (no window): the differential test against the importer the editor
 # used before (Assimp, kept here as the oracle only), the budget and the refusals.
 find_package(assimp QUIET)
-if(assimp_FOUND)
+if(assimp_FOUND AND TARGET mapforge_xfile)
   find_package(ZLIB REQUIRED)
   add_executable(mapforge_xfile_tests xfile_reader_tests.cpp)
   target_compile_definitions(mapforge_xfile_tests PRIVATE
