@@ -378,3 +378,35 @@ TEST(XFileReader, RefusesWhatReachesPastItsArrays) {
     for (int k = 0; k < 100; k++) fine += "}\n";
     EXPECT_EQ(ReadString(fine), xfile::Result::Ok);
 }
+
+// Work that grows faster than the file: a polygon of many corners (cut ear by ear, each
+// ear a walk over all corners) and a mesh of many materials and faces. Both read whole.
+TEST(XFileReader, LargePolygonsAndManyMaterialsRead) {
+    const int n = 20000;
+    std::string s = "xof 0302txt 0064\nMesh disc {\n " + std::to_string(n) + ";\n";
+    for (int k = 0; k < n; k++) {
+        const double a = 2 * 3.14159265358979 * k / n;
+        s += " " + std::to_string(std::cos(a)) + ";" + std::to_string(std::sin(a)) + ";0.0;" +
+             (k + 1 < n ? "," : ";") + "\n";
+    }
+    s += " 1;\n " + std::to_string(n) + ";";
+    for (int k = 0; k < n; k++) s += std::to_string(k) + (k + 1 < n ? "," : ";;\n");
+    s += "}\n";
+    xfile::Mesh m;
+    ASSERT_EQ(xfile::Read(reinterpret_cast<const unsigned char *>(s.data()), s.size(), &m), xfile::Result::Ok);
+    EXPECT_EQ(m.indices.size(), 3u * (n - 2));
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+
+    // 20,000 materials, each for one of 20,000 triangles.
+    const int count = 20000;
+    std::string t = "xof 0302txt 0064\nMesh many {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n " +
+                    std::to_string(count) + ";\n";
+    for (int k = 0; k < count; k++) t += std::string(" 3;0,1,2;") + (k + 1 < count ? "," : ";") + "\n";
+    t += " MeshMaterialList {\n " + std::to_string(count) + ";\n " + std::to_string(count) + ";\n";
+    for (int k = 0; k < count; k++) t += std::to_string(k) + (k + 1 < count ? "," : ";;\n");
+    for (int k = 0; k < count; k++) t += " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
+    t += " }\n}\n";
+    ASSERT_EQ(xfile::Read(reinterpret_cast<const unsigned char *>(t.data()), t.size(), &m), xfile::Result::Ok);
+    ASSERT_EQ(m.materials.size(), static_cast<std::size_t>(count));
+    for (int k = 0; k < count; k++) ASSERT_EQ(m.subsets[k].index_count, 3u) << k;
+}

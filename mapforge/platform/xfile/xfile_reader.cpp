@@ -113,13 +113,26 @@ struct BuildNode {
     std::vector<std::unique_ptr<BuildNode>> children;
 };
 
-// The merged mesh of one material and one format, before triangulation.
+// The merged mesh of one material and one format, before triangulation: faces one after
+// another, each its corners in order.
 struct Merged {
     unsigned material;
     bool has_normals, has_uv, has_colours;
     std::vector<Corner> corners;
-    std::vector<std::vector<std::uint32_t>> faces;
+    std::vector<std::uint32_t> face_sizes;
 };
+
+// A frame with its absolute transform looked at once.
+struct Placed {
+    const BuildNode *node;
+    bool identity;
+    float normal_matrix[9];
+};
+
+// Ear cutting takes up to the cube of a polygon's corners in steps; once a file has taken
+// this many, the polygon at hand and the rest are fanned from their first corner instead,
+// so that no file can keep the editor busy for long (no modelling tool's file comes near).
+constexpr std::uint64_t MaxEarCutSteps = 1ull << 26;
 
 std::string CName(const std::string &s) {
     // A material's name and texture were fixed-size C strings there: at most 1023 bytes,
@@ -155,13 +168,20 @@ class Builder {
         if (!root) return Result::NoGeometry;
         if (materials_.empty()) materials_.push_back({"", nullptr});
 
+        // The pieces in the order the importer merged them: by material, then by format
+        // (ascending), then frame by frame, each frame's own pieces before its children's.
+        std::vector<Placed> frames;
+        std::vector<std::pair<std::size_t, const Piece *>> order;
+        Walk(*root, &frames, &order);
+        std::map<std::pair<unsigned, unsigned>, std::vector<std::size_t>> groups;
+        for (std::size_t i = 0; i < order.size(); i++)
+            groups[{order[i].second->material, order[i].second->format}].push_back(i);
         std::vector<Merged> merged;
-        for (unsigned mat = 0; mat < materials_.size(); mat++) {
-            for (unsigned format : formats_[mat]) {
-                Merged m{mat, (format & 0x2) != 0, (format & 0x100) != 0, (format & 0x1000000) != 0, {}, {}};
-                Collect(*root, mat, format, &m);
-                if (!m.faces.empty() && !m.corners.empty()) merged.push_back(std::move(m));
-            }
+        for (const auto &[key, members] : groups) {
+            const unsigned format = key.second;
+            Merged m{key.first, (format & 0x2) != 0, (format & 0x100) != 0, (format & 0x1000000) != 0, {}, {}};
+            for (std::size_t i : members) Collect(frames[order[i].first], *order[i].second, &m);
+            if (!m.face_sizes.empty() && !m.corners.empty()) merged.push_back(std::move(m));
         }
 
         Mesh mesh;
@@ -188,16 +208,13 @@ class Builder {
                 // material when no material has the name: the former importer's reading,
                 // kept so that files that relied on it draw as they did.
                 m.scene_index = 0;
-                const std::string want = m.name.substr(0, m.name.find('\0'));
-                for (std::size_t k = 0; k < materials_.size(); k++)
-                    if (materials_[k].name == want) {
-                        m.scene_index = static_cast<std::size_t>(&m - mats->data());
-                        break;
-                    }
+                if (names_.count(m.name.substr(0, m.name.find('\0'))))
+                    m.scene_index = static_cast<std::size_t>(&m - mats->data());
                 continue;
             }
             m.scene_index = materials_.size();
             materials_.push_back({CName(m.name), &m});
+            names_.insert(materials_.back().name);
         }
     }
 
@@ -217,12 +234,19 @@ class Builder {
             if (!src->uv[k].empty()) format |= 0x100u << k; else break;
         for (unsigned k = 0; k < src->colour_sets; k++)
             if (!src->colours[k].empty()) format |= 0x1000000u << k; else break;
-        for (unsigned b = 0; b < count; b++) {
+        // The faces of each material, in the file's order; faces without corners add nothing
+        // and a material number past the mesh's materials leaves its face out.
+        std::vector<std::vector<std::uint32_t>> faces_of(src->face_materials.empty() ? 1 : count);
+        for (std::size_t f = 0; f < src->faces.size(); f++) {
+            if (src->faces[f].count == 0) continue;
+            const std::uint32_t b = src->face_materials.empty() ? 0 : src->face_materials[f];
+            if (b < faces_of.size()) faces_of[b].push_back(static_cast<std::uint32_t>(f));
+        }
+        for (unsigned b = 0; b < faces_of.size(); b++) {
             auto piece = std::make_unique<Piece>();
             piece->material = src->face_materials.empty() ? 0u : static_cast<unsigned>(src->materials[b].scene_index);
             piece->format = format;
-            for (std::size_t f = 0; f < src->faces.size(); f++) {
-                if (!src->face_materials.empty() && src->face_materials[f] != b) continue;
+            for (std::uint32_t f : faces_of[b]) {
                 const Face &face = src->faces[f];
                 piece->faces.push_back(face.count);
                 for (std::uint32_t d = 0; d < face.count; d++) {
@@ -239,52 +263,50 @@ class Builder {
                 }
             }
             if (piece->corners.empty()) continue;
-            formats_[piece->material].insert(piece->format);
             node->pieces.push_back(std::move(piece));
         }
     }
 
-    void Collect(const BuildNode &node, unsigned mat, unsigned format, Merged *out) {
-        const bool identity = IsIdentity(node.absolute);
-        float nm[9];
-        if (!identity) NormalMatrix(node.absolute, nm);
-        for (const auto &p : node.pieces) {
-            if (p->material != mat || p->format != format) continue;
-            const std::uint32_t base = static_cast<std::uint32_t>(out->corners.size());
-            for (Corner c : p->corners) {
-                if (!identity) {
-                    c.pos = Transform(node.absolute, c.pos);
-                    if (format & 0x2) c.normal = Normalized(Times3(nm, c.normal));
-                }
-                out->corners.push_back(c);
+    static void Walk(const BuildNode &node, std::vector<Placed> *frames,
+                     std::vector<std::pair<std::size_t, const Piece *>> *order) {
+        Placed placed{&node, IsIdentity(node.absolute), {}};
+        if (!placed.identity) NormalMatrix(node.absolute, placed.normal_matrix);
+        frames->push_back(placed);
+        const std::size_t at = frames->size() - 1;
+        for (const auto &p : node.pieces) order->push_back({at, p.get()});
+        for (const auto &c : node.children) Walk(*c, frames, order);
+    }
+
+    static void Collect(const Placed &frame, const Piece &piece, Merged *out) {
+        for (Corner c : piece.corners) {
+            if (!frame.identity) {
+                c.pos = Transform(frame.node->absolute, c.pos);
+                if (out->has_normals) c.normal = Normalized(Times3(frame.normal_matrix, c.normal));
             }
-            std::uint32_t at = base;
-            for (std::uint32_t n : p->faces) {
-                std::vector<std::uint32_t> face(n);
-                for (std::uint32_t k = 0; k < n; k++) face[k] = at + k;
-                at += n;
-                out->faces.push_back(std::move(face));
-            }
+            out->corners.push_back(c);
         }
-        for (const auto &c : node.children) Collect(*c, mat, format, out);
+        out->face_sizes.insert(out->face_sizes.end(), piece.faces.begin(), piece.faces.end());
     }
 
     // Polygons to triangles, lines and points dropped; appends the triangles' vertices to
     // mesh and their indices to the material's list.
     void Emit(Merged *m, Mesh *mesh, std::vector<std::uint32_t> *indices) {
         bool polygons = false, small = false, triangles = false;
-        for (const auto &f : m->faces) {
-            if (f.size() >= 4 || f.empty()) polygons = true;
-            else if (f.size() == 3) triangles = true;
+        for (std::uint32_t n : m->face_sizes) {
+            if (n >= 4) polygons = true;
+            else if (n == 3) triangles = true;
             else small = true;
         }
         std::vector<std::array<std::uint32_t, 3>> tris;
         if (polygons) {
-            Triangulate(*m, &tris);
+            Triangulate(*m, &tris, &ear_cut_steps_);
             triangles = true;
         } else {
-            for (const auto &f : m->faces)
-                if (f.size() == 3) tris.push_back({f[0], f[1], f[2]});
+            std::uint32_t at = 0;
+            for (std::uint32_t n : m->face_sizes) {
+                if (n == 3) tris.push_back({at, at + 1, at + 2});
+                at += n;
+            }
         }
         if (!triangles) return;
         const std::uint32_t base = static_cast<std::uint32_t>(mesh->vertices.size());
@@ -323,7 +345,8 @@ class Builder {
 
     // The importer's triangulation: a quad is fanned from its concave corner (or its first),
     // a larger polygon cut ear by ear in the plane it mostly faces.
-    static void Triangulate(const Merged &m, std::vector<std::array<std::uint32_t, 3>> *out) {
+    static void Triangulate(const Merged &m, std::vector<std::array<std::uint32_t, 3>> *out,
+                            std::uint64_t *steps) {
         std::uint32_t last_first = ~0u;
         auto encode = [&](std::array<std::uint32_t, 3> t) {
             // A triangle that starts where the polygon before it did is rotated, so that the
@@ -335,7 +358,12 @@ class Builder {
             last_first = t[0];
             out->push_back(t);
         };
-        for (const auto &f : m.faces) {
+        std::vector<std::uint32_t> f;
+        std::uint32_t start = 0;
+        for (std::uint32_t size : m.face_sizes) {
+            f.resize(size);
+            for (std::uint32_t k = 0; k < size; k++) f[k] = start + k;
+            start += size;
             const std::size_t n = f.size();
             if (n < 3) continue;
             if (n == 3) {
@@ -368,12 +396,14 @@ class Builder {
                 out->push_back(b);
                 continue;
             }
-            EarCut(m, f, encode);
+            if (!EarCut(m, f, encode, steps))
+                for (std::size_t k = 1; k + 1 < n; k++) encode({f[0], f[k], f[k + 1]});
         }
     }
 
     template <typename Encode>
-    static void EarCut(const Merged &m, const std::vector<std::uint32_t> &f, Encode &encode) {
+    static bool EarCut(const Merged &m, const std::vector<std::uint32_t> &f, Encode &encode,
+                       std::uint64_t *steps) {
         const int max = static_cast<int>(f.size());
         // Newell's normal picks the plane the polygon is projected onto.
         float sxy = 0, syz = 0, szx = 0;
@@ -431,6 +461,9 @@ class Builder {
         while (num > 3) {
             int found = 0;
             for (ear = next;; prev = ear, ear = next) {
+                // Each candidate costs at most a walk over the corners.
+                *steps += static_cast<std::uint64_t>(max);
+                if (*steps > MaxEarCutSteps) return false;
                 for (next = ear + 1; done[(next >= max ? next = 0 : next)]; ++next) {}
                 if (next < ear && ++found == 2) break;
                 const V2 &p1 = pts[ear], &p0 = pts[prev], &p2 = pts[next];
@@ -469,6 +502,7 @@ class Builder {
             local.push_back({static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(t)});
         }
         for (const auto &t : local) encode({f[t[0]], f[t[1]], f[t[2]]});
+        return true;
     }
 
     Material MakeMaterial(const SceneMaterial &sm) const {
@@ -525,8 +559,8 @@ class Builder {
 
     Scene *scene_;
     std::vector<SceneMaterial> materials_;
-    // The formats each material's pieces come in, merged in increasing order.
-    std::map<unsigned, std::set<unsigned>> formats_;
+    std::set<std::string> names_;  // of the materials so far, for references
+    std::uint64_t ear_cut_steps_ = 0;
 };
 
 } // namespace
