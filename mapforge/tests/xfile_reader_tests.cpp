@@ -228,6 +228,9 @@ TEST(XFileReader, ReadsTheQuirksTheImporterRead) {
         {"unresolved reference", "xof 0302txt 0064\nMaterial G { 1;1;0;1;; 3; 0;0;0;; 0;0;0;; }\n"
                                  "Mesh m {\n" + tri + " 1;\n 3;0,1,2;;\n MeshMaterialList {\n 1;\n"
                                  " 1;\n 0;;\n { Nowhere }\n }\n}\n"},
+        {"reference past the materials", "xof 0302txt 0064\nMaterial G { 1;1;0;1;; 3; 0;0;0;; 0;0;0;; }\n"
+                                         "Mesh m {\n" + tri + " 2;\n 3;0,1,2;,\n 3;0,2,1;;\n"
+                                         " MeshMaterialList {\n 3;\n 2;\n 0,2;;\n { G }\n { G }\n { G }\n }\n}\n"},
         {"unnamed materials", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n"
                               " MeshMaterialList {\n 1;\n 1;\n 0;;\n Material { 1;0;1;1;; 0; 1;1;1;;"
                               " 0;0;0;; TextureFilename { \"a.bmp\"; } }\n }\n}\n"},

@@ -174,8 +174,11 @@ class Builder {
         std::vector<std::pair<std::size_t, const Piece *>> order;
         Walk(*root, &frames, &order);
         std::map<std::pair<unsigned, unsigned>, std::vector<std::size_t>> groups;
+        // A piece whose material number is past the materials (a reference far down its
+        // mesh's list) was never drawn.
         for (std::size_t i = 0; i < order.size(); i++)
-            groups[{order[i].second->material, order[i].second->format}].push_back(i);
+            if (order[i].second->material < materials_.size())
+                groups[{order[i].second->material, order[i].second->format}].push_back(i);
         std::vector<Merged> merged;
         for (const auto &[key, members] : groups) {
             const unsigned format = key.second;
