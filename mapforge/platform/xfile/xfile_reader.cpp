@@ -171,7 +171,7 @@ class Builder {
         // The pieces in the order the importer merged them: by material, then by format
         // (ascending), then frame by frame, each frame's own pieces before its children's.
         std::vector<Placed> frames;
-        std::vector<std::pair<std::size_t, const Piece *>> order;
+        std::vector<std::pair<std::size_t, Piece *>> order;
         Walk(*root, &frames, &order);
         std::map<std::pair<unsigned, unsigned>, std::vector<std::size_t>> groups;
         // A piece whose material number is past the materials (a reference far down its
@@ -191,7 +191,13 @@ class Builder {
         mesh.subsets.resize(materials_.size());
         for (std::size_t k = 0; k < materials_.size(); k++) mesh.materials.push_back(MakeMaterial(materials_[k]));
         std::vector<std::vector<std::uint32_t>> subset_indices(materials_.size());
-        for (Merged &m : merged) Emit(&m, &mesh, &subset_indices[m.material]);
+        std::size_t vertices = 0;
+        for (const Merged &m : merged) vertices += m.corners.size();
+        mesh.vertices.reserve(vertices);
+        for (Merged &m : merged) {
+            Emit(&m, &mesh, &subset_indices[m.material]);
+            std::vector<Corner>().swap(m.corners);
+        }
         for (std::size_t k = 0; k < materials_.size(); k++) {
             mesh.subsets[k].first_index = static_cast<std::uint32_t>(mesh.indices.size());
             mesh.subsets[k].index_count = static_cast<std::uint32_t>(subset_indices[k].size());
@@ -271,23 +277,28 @@ class Builder {
     }
 
     static void Walk(const BuildNode &node, std::vector<Placed> *frames,
-                     std::vector<std::pair<std::size_t, const Piece *>> *order) {
+                     std::vector<std::pair<std::size_t, Piece *>> *order) {
         Placed placed{&node, IsIdentity(node.absolute), {}};
         if (!placed.identity) NormalMatrix(node.absolute, placed.normal_matrix);
         frames->push_back(placed);
         const std::size_t at = frames->size() - 1;
-        for (const auto &p : node.pieces) order->push_back({at, p.get()});
+        for (auto &p : node.pieces) order->push_back({at, p.get()});
         for (const auto &c : node.children) Walk(*c, frames, order);
     }
 
-    static void Collect(const Placed &frame, const Piece &piece, Merged *out) {
-        for (Corner c : piece.corners) {
-            if (!frame.identity) {
+    // Moves the piece's corners into the merged mesh, placed by its frame.
+    static void Collect(const Placed &frame, Piece &piece, Merged *out) {
+        if (!frame.identity) {
+            for (Corner &c : piece.corners) {
                 c.pos = Transform(frame.node->absolute, c.pos);
                 if (out->has_normals) c.normal = Normalized(Times3(frame.normal_matrix, c.normal));
             }
-            out->corners.push_back(c);
         }
+        if (out->corners.empty())
+            out->corners = std::move(piece.corners);
+        else
+            out->corners.insert(out->corners.end(), piece.corners.begin(), piece.corners.end());
+        std::vector<Corner>().swap(piece.corners);
         out->face_sizes.insert(out->face_sizes.end(), piece.faces.begin(), piece.faces.end());
     }
 
