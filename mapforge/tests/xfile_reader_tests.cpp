@@ -41,9 +41,11 @@ xfile::Colour Get(const aiMaterial *mat, const char *key, unsigned type, unsigne
 
 // The editor's former reading of an X file, step for step: compressed files inflated first,
 // then the importer with the same flags, then the same copy into one indexed mesh.
-bool Oracle(std::vector<unsigned char> bytes, xfile::Mesh *out) {
+// With inflate false a compressed file goes to the importer as it is, inflated by the
+// importer's own MSZIP reader.
+bool Oracle(std::vector<unsigned char> bytes, xfile::Mesh *out, bool inflate = true) {
     *out = xfile::Mesh{};
-    if (xfile::IsCompressed(bytes.data(), bytes.size())) {
+    if (inflate && xfile::IsCompressed(bytes.data(), bytes.size())) {
         std::vector<unsigned char> plain;
         if (xfile::Inflate(bytes.data(), bytes.size(), ~0ull, &plain) != xfile::Result::Ok) return false;
         bytes = std::move(plain);
@@ -185,7 +187,7 @@ std::vector<fs::path> Corpus() {
 TEST(XFileReader, ReadsEveryCorpusFileAsTheImporterDid) {
     const std::vector<fs::path> files = Corpus();
     ASSERT_GE(files.size(), 40u);
-    unsigned both = 0;
+    unsigned both = 0, compressed = 0;
     for (const fs::path &p : files) {
         SCOPED_TRACE(p.string());
         const std::vector<unsigned char> bytes = FileBytes(p);
@@ -197,7 +199,16 @@ TEST(XFileReader, ReadsEveryCorpusFileAsTheImporterDid) {
             ExpectSameMesh(got, want);
             both++;
         }
+        // The inflater is the reader's own: a compressed file is also compared with the
+        // importer inflating it itself.
+        if (xfile::IsCompressed(bytes.data(), bytes.size())) {
+            xfile::Mesh raw;
+            ASSERT_TRUE(Oracle(bytes, &raw, false));
+            if (r == xfile::Result::Ok) ExpectSameMesh(got, raw);
+            compressed++;
+        }
     }
+    EXPECT_GE(compressed, 14u);
     // Every file of the corpus is a mesh the importer read.
     EXPECT_EQ(both, files.size());
 }
