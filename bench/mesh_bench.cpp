@@ -1,12 +1,13 @@
-// Reading X files: the count guard against the importer on one large sound mesh (the guard
-// costs one more pass over the file), and the refusal of small files that declare counts no
-// file of their size can hold. Each refusal runs in a child process of its own, so that its
-// peak memory is its own; a child that reads nothing gives the baseline.
+// Reading X files: the reader on one large sound mesh, and the refusal of files that declare
+// counts no file of their size can hold or more than the reader's budget (a small compressed
+// file of eight million vertices and faces of repeated lines; a 200 MB text mesh). Each
+// refusal runs in a child process of its own, so that its peak memory is its own; a child
+// that reads nothing gives the baseline.
 //
 //   mesh_bench [--vertices N] [--dir DIR]
 //
 // Prints key=value lines:
-//   case=sound bytes guard_ms read_ms (the guard included) ratio=guard/read
+//   case=sound bytes read=0|1 read_ms
 //   case=NAME bytes refused=0|1 ms maxrss_mb grow_mb (grow: over the baseline child)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +25,6 @@
 #include <vector>
 
 #include "platform/xfile/mesh_file.h"
-#include "platform/xfile/xfile_guard.h"
 
 namespace {
 
@@ -81,6 +82,41 @@ std::string Mszip(const char *header, const std::string &body) {
            "CK" + packed;
 }
 
+// A mesh body of n vertices and n faces, each the same line.
+std::string RepeatedBody(std::uint32_t n, const std::string &vertex, const std::string &face) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(n) * (vertex.size() + face.size() + 4) + 64);
+    s += "Mesh m {\n" + std::to_string(n) + ";\n";
+    for (std::uint32_t i = 0; i < n; i++) s += vertex + (i + 1 < n ? ",\n" : ";\n");
+    s += std::to_string(n) + ";\n";
+    for (std::uint32_t i = 0; i < n; i++) s += face + (i + 1 < n ? ",\n" : ";\n");
+    return s + "}\n";
+}
+
+// The compressed form in 32 KB blocks, each with the output before it as history.
+std::string MszipBlocks(const char *header, const std::string &body) {
+    std::string out = std::string(header) + Dword(static_cast<std::uint32_t>(body.size() + 16));
+    for (std::size_t at = 0; at < body.size(); at += 32768) {
+        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
+        z_stream zs{};
+        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        const std::size_t history = std::min<std::size_t>(at, 32768);
+        if (history)
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
+                                 static_cast<uInt>(history));
+        std::string packed(deflateBound(&zs, n), '\0');
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
+        zs.avail_in = static_cast<uInt>(n);
+        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
+        zs.avail_out = static_cast<uInt>(packed.size());
+        deflate(&zs, Z_FINISH);
+        packed.resize(packed.size() - zs.avail_out);
+        deflateEnd(&zs);
+        out += Word(static_cast<unsigned>(n)) + Word(static_cast<unsigned>(packed.size() + 2)) + "CK" + packed;
+    }
+    return out;
+}
+
 struct Child {
     bool refused;
     double ms;
@@ -133,14 +169,11 @@ int main(int argc, char **argv) {
         const std::string path = dir + "/sound.x";
         WriteFile(path, sound);
         const double t0 = NowMs();
-        const bool fit = XFileCountsFit(reinterpret_cast<const unsigned char *>(sound.data()), sound.size());
-        const double t1 = NowMs();
         MeshFile m;
         const bool read = MeshFileRead(path.c_str(), &m);
-        const double t2 = NowMs();
+        const double t1 = NowMs();
         MeshFileFree(&m);
-        std::printf("case=sound bytes=%zu fit=%d read=%d guard_ms=%.1f read_ms=%.1f ratio=%.3f\n",
-                    sound.size(), fit, read, t1 - t0, t2 - t1, (t1 - t0) / (t2 - t1));
+        std::printf("case=sound bytes=%zu read=%d read_ms=%.1f\n", sound.size(), read, t1 - t0);
     }
 
     const std::string huge_text = "Mesh m {\n 2000000000;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;;\n"
@@ -152,6 +185,8 @@ int main(int argc, char **argv) {
         const char *name;
         std::string bytes;
     } hostile[] = {
+        {"tzip_8e6_repeated", MszipBlocks("xof 0302tzip0032", RepeatedBody(8000000, "0;0;0;", "3;0,0,0;"))},
+        {"text_200mb", "xof 0302txt 0032\n" + RepeatedBody(4800000, " 0.000000;0.000000;0.000000;", " 3;0,0,0;")},
         {"text_2e9", "xof 0302txt 0064\n" + huge_text},
         {"text_1.8e8", "xof 0302txt 0064\nMesh m {\n 180000000;\n 0.0;0.0;0.0;;\n 1;\n 3;0,0,0;;\n}\n"},
         {"tzip_2e9", Mszip("xof 0302tzip0032", huge_text)},

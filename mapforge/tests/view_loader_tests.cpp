@@ -113,8 +113,8 @@ TEST(ViewLoader, UnreadableFilesLeaveTheMeshEmpty) {
     }
 }
 
-// A count no file of that size can hold is refused before the importer allocates for it
-// (it would zero-fill gigabytes first); files that merely hold large floats still load.
+// A count no file of that size can hold is refused before anything is allocated for it;
+// files that merely hold large floats still load.
 TEST(ViewLoader, CountsBeyondTheFileAreRefusedAndBadIndicesDropped) {
     ScratchDir dir;
     const std::string square = " 4;\n -5.0;-5.0;0.0;,\n -5.0;5.0;0.0;,\n 5.0;5.0;0.0;,\n"

@@ -32,7 +32,8 @@ struct MeshFile {
 };
 
 // Fills mesh (which must be empty) from the file at path, used exactly as given. False when
-// the file cannot be read (to its end, without an error), the guard refuses it
-// (xfile_guard.h) or it holds no geometry; mesh is then left empty. Nothing is thrown.
+// the file cannot be read (to its end, without an error), the reader refuses it or finds it
+// over its budget (xfile/xfile_reader.h), or it holds no geometry; mesh is then left empty.
+// Nothing is thrown.
 bool MeshFileRead(const char *path, MeshFile *mesh);
 void MeshFileFree(MeshFile *mesh);

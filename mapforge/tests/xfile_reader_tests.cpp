@@ -1,0 +1,426 @@
+// The X-file reader against the importer the editor used before it (Assimp, with the flags
+// the editor passed it), file by file over a corpus: the samples, the view's fixtures and
+// files laid out as several exporters write them in every form (xfile_data/, written by
+// make_exporter_x.py); and the reader's budget against files that declare too much.
+#include "platform/xfile/xfile_reader.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<unsigned char> Bytes(const std::string &s) { return {s.begin(), s.end()}; }
+
+std::vector<unsigned char> FileBytes(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return Bytes(ss.str());
+}
+
+xfile::Colour Get(const aiMaterial *mat, const char *key, unsigned type, unsigned index,
+                  xfile::Colour fallback) {
+    aiColor4D c;
+    if (mat->Get(key, type, index, c) != AI_SUCCESS) return fallback;
+    return {c.r, c.g, c.b, c.a};
+}
+
+// The editor's former reading of an X file, step for step: compressed files inflated first,
+// then the importer with the same flags, then the same copy into one indexed mesh.
+// With inflate false a compressed file goes to the importer as it is, inflated by the
+// importer's own MSZIP reader.
+bool Oracle(std::vector<unsigned char> bytes, xfile::Mesh *out, bool inflate = true) {
+    *out = xfile::Mesh{};
+    if (inflate && xfile::IsCompressed(bytes.data(), bytes.size())) {
+        std::vector<unsigned char> plain;
+        if (xfile::Inflate(bytes.data(), bytes.size(), ~0ull, &plain) != xfile::Result::Ok) return false;
+        bytes = std::move(plain);
+    }
+    if (bytes.empty()) return false;
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFileFromMemory(
+        bytes.data(), bytes.size(),
+        aiProcess_ConvertToLeftHanded | aiProcess_Triangulate | aiProcess_PreTransformVertices |
+            aiProcess_SortByPType,
+        "x");
+    if (!scene || !scene->mRootNode || scene->mNumMaterials == 0) return false;
+    std::vector<std::uint32_t> base(scene->mNumMeshes);
+    for (unsigned m = 0; m < scene->mNumMeshes; m++) {
+        const aiMesh *am = scene->mMeshes[m];
+        base[m] = static_cast<std::uint32_t>(out->vertices.size());
+        if (!(am->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+        for (unsigned v = 0; v < am->mNumVertices; v++) {
+            xfile::Vertex x{};
+            x.x = am->mVertices[v].x;
+            x.y = am->mVertices[v].y;
+            x.z = am->mVertices[v].z;
+            if (am->mNormals) {
+                x.nx = am->mNormals[v].x;
+                x.ny = am->mNormals[v].y;
+                x.nz = am->mNormals[v].z;
+            }
+            if (am->mTextureCoords[0]) {
+                x.u = am->mTextureCoords[0][v].x;
+                x.v = am->mTextureCoords[0][v].y;
+            }
+            if (am->mColors[0]) {
+                const aiColor4D &c = am->mColors[0][v];
+                x.colour = {c.r, c.g, c.b, c.a};
+            }
+            out->vertices.push_back(x);
+        }
+    }
+    for (unsigned mat = 0; mat < scene->mNumMaterials; mat++) {
+        xfile::Subset sub{static_cast<std::uint32_t>(out->indices.size()), 0};
+        for (unsigned m = 0; m < scene->mNumMeshes; m++) {
+            const aiMesh *am = scene->mMeshes[m];
+            if (am->mMaterialIndex != mat || !(am->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+            for (unsigned f = 0; f < am->mNumFaces; f++) {
+                const aiFace &face = am->mFaces[f];
+                if (face.mNumIndices != 3) continue;
+                for (unsigned k = 0; k < 3; k++) out->indices.push_back(base[m] + face.mIndices[k]);
+            }
+        }
+        sub.index_count = static_cast<std::uint32_t>(out->indices.size()) - sub.first_index;
+        out->subsets.push_back(sub);
+        const aiMaterial *am = scene->mMaterials[mat];
+        xfile::Material x{};
+        x.diffuse = Get(am, AI_MATKEY_COLOR_DIFFUSE, {1, 1, 1, 1});
+        x.ambient = Get(am, AI_MATKEY_COLOR_AMBIENT, {0, 0, 0, 1});
+        x.specular = Get(am, AI_MATKEY_COLOR_SPECULAR, {0, 0, 0, 1});
+        x.emissive = Get(am, AI_MATKEY_COLOR_EMISSIVE, {0, 0, 0, 1});
+        float power = 0;
+        if (am->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) x.power = power;
+        aiString tex;
+        if (am->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS && tex.length > 0) {
+            x.has_texture = true;
+            x.texture = tex.C_Str();
+        }
+        out->materials.push_back(x);
+    }
+    return !out->indices.empty();
+}
+
+// Same bits, or both NaN.
+bool Same(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+std::string Show(const xfile::Vertex &v) {
+    std::ostringstream s;
+    s << "pos(" << v.x << "," << v.y << "," << v.z << ") n(" << v.nx << "," << v.ny << "," << v.nz
+      << ") uv(" << v.u << "," << v.v << ") c(" << v.colour.r << "," << v.colour.g << ","
+      << v.colour.b << "," << v.colour.a << ")";
+    return s.str();
+}
+
+void ExpectSameColour(const char *what, const xfile::Colour &a, const xfile::Colour &b) {
+    EXPECT_TRUE(Same(a.r, b.r) && Same(a.g, b.g) && Same(a.b, b.b) && Same(a.a, b.a))
+        << what << ": reader " << a.r << "," << a.g << "," << a.b << "," << a.a << " importer " << b.r
+        << "," << b.g << "," << b.b << "," << b.a;
+}
+
+// The reader's mesh is the importer's, number for number.
+void ExpectSameMesh(const xfile::Mesh &got, const xfile::Mesh &want) {
+    ASSERT_EQ(got.vertices.size(), want.vertices.size());
+    ASSERT_EQ(got.indices.size(), want.indices.size());
+    ASSERT_EQ(got.materials.size(), want.materials.size());
+    int bad = 0;
+    for (std::size_t i = 0; i < got.vertices.size() && bad < 5; i++) {
+        const xfile::Vertex &a = got.vertices[i], &b = want.vertices[i];
+        const bool same = Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z) && Same(a.nx, b.nx) &&
+                          Same(a.ny, b.ny) && Same(a.nz, b.nz) && Same(a.u, b.u) && Same(a.v, b.v) &&
+                          Same(a.colour.r, b.colour.r) && Same(a.colour.g, b.colour.g) &&
+                          Same(a.colour.b, b.colour.b) && Same(a.colour.a, b.colour.a);
+        if (!same) {
+            bad++;
+            ADD_FAILURE() << "vertex " << i << ": reader " << Show(a) << " importer " << Show(b);
+        }
+    }
+    for (std::size_t i = 0; i < got.indices.size(); i++)
+        if (got.indices[i] != want.indices[i]) {
+            ADD_FAILURE() << "index " << i << ": reader " << got.indices[i] << " importer " << want.indices[i];
+            break;
+        }
+    for (std::size_t m = 0; m < got.materials.size(); m++) {
+        SCOPED_TRACE("material " + std::to_string(m));
+        EXPECT_EQ(got.subsets[m].first_index, want.subsets[m].first_index);
+        EXPECT_EQ(got.subsets[m].index_count, want.subsets[m].index_count);
+        const xfile::Material &a = got.materials[m], &b = want.materials[m];
+        ExpectSameColour("diffuse", a.diffuse, b.diffuse);
+        ExpectSameColour("ambient", a.ambient, b.ambient);
+        ExpectSameColour("specular", a.specular, b.specular);
+        ExpectSameColour("emissive", a.emissive, b.emissive);
+        EXPECT_TRUE(Same(a.power, b.power)) << a.power << " vs " << b.power;
+        EXPECT_EQ(a.has_texture, b.has_texture);
+        EXPECT_EQ(a.texture, b.texture);
+    }
+}
+
+std::vector<fs::path> Corpus() {
+    std::vector<fs::path> files;
+    std::istringstream dirs(XFILE_CORPUS_DIRS);
+    std::string dir;
+    while (std::getline(dirs, dir, '|'))
+        for (const auto &e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file() && e.path().extension() == ".x") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(XFileReader, ReadsEveryCorpusFileAsTheImporterDid) {
+    const std::vector<fs::path> files = Corpus();
+    ASSERT_GE(files.size(), 40u);
+    unsigned both = 0, compressed = 0;
+    for (const fs::path &p : files) {
+        SCOPED_TRACE(p.string());
+        const std::vector<unsigned char> bytes = FileBytes(p);
+        xfile::Mesh want, got;
+        const bool importer = Oracle(bytes, &want);
+        const xfile::Result r = xfile::Read(bytes.data(), bytes.size(), &got);
+        EXPECT_EQ(r == xfile::Result::Ok, importer) << "reader: " << xfile::ResultName(r);
+        if (importer && r == xfile::Result::Ok) {
+            ExpectSameMesh(got, want);
+            both++;
+        }
+        // The inflater is the reader's own: a compressed file is also compared with the
+        // importer inflating it itself.
+        if (xfile::IsCompressed(bytes.data(), bytes.size())) {
+            xfile::Mesh raw;
+            ASSERT_TRUE(Oracle(bytes, &raw, false));
+            if (r == xfile::Result::Ok) ExpectSameMesh(got, raw);
+            compressed++;
+        }
+    }
+    EXPECT_GE(compressed, 14u);
+    // Every file of the corpus is a mesh the importer read.
+    EXPECT_EQ(both, files.size());
+}
+
+// Layouts and quirks of single files, each read by both.
+TEST(XFileReader, ReadsTheQuirksTheImporterRead) {
+    const std::string tri = " 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n";
+    const struct {
+        const char *name;
+        std::string text;
+    } cases[] = {
+        {"comments", "xof 0302txt 0064\n// a comment\n# another\nMesh m { // trailing\n" + tri +
+                         " 1;\n 3;0,1,2;;\n}\n"},
+        {"integers and exponents", "xof 0302txt 0064\nMesh {\n 3;\n 1;2;3;,\n -1e2;2.5E-1;+3.;,\n"
+                                   " .5;0.125e+1;7;;\n 1;\n 3;0,1,2;;\n}\n"},
+        {"decimal comma", "xof 0302txt 0064\nMesh m {\n 3;\n 0,5;1,25;2;,\n 1;0;0;,\n 0;1;0;;\n"
+                          " 1;\n 3;0,1,2;;\n}\n"},
+        {"long fractions", "xof 0302txt 0064\nMesh m {\n 3;\n 0.1234567890123456789;1.000000001;"
+                           "3.14159265358979323846;,\n 123456789.987654321;0;0;,\n 0;1;0;;\n 1;\n"
+                           " 3;0,1,2;;\n}\n"},
+        {"indices beyond the vertices", "xof 0302txt 0064\nMesh m {\n" + tri +
+                                            " 2;\n 3;0,1,2;,\n 4;0,7,1,2;;\n}\n"},
+        {"negative index", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,-1,2;;\n}\n"},
+        {"single face material", "xof 0302txt 0064\nMesh m {\n" + tri +
+                                     " 1;\n 3;0,1,2;;\n MeshMaterialList {\n 2;\n 1;\n 1;;\n"
+                                     " Material A { 1;0;0;1;; 1; 0;0;0;; 0;0;0;; }\n"
+                                     " Material B { 0;1;0;1;; 2; 0;0;0;; 0;0;0;; }\n }\n}\n"},
+        {"unresolved reference", "xof 0302txt 0064\nMaterial G { 1;1;0;1;; 3; 0;0;0;; 0;0;0;; }\n"
+                                 "Mesh m {\n" + tri + " 1;\n 3;0,1,2;;\n MeshMaterialList {\n 1;\n"
+                                 " 1;\n 0;;\n { Nowhere }\n }\n}\n"},
+        {"reference past the materials", "xof 0302txt 0064\nMaterial G { 1;1;0;1;; 3; 0;0;0;; 0;0;0;; }\n"
+                                         "Mesh m {\n" + tri + " 2;\n 3;0,1,2;,\n 3;0,2,1;;\n"
+                                         " MeshMaterialList {\n 3;\n 2;\n 0,2;;\n { G }\n { G }\n { G }\n }\n}\n"},
+        {"unnamed materials", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n"
+                              " MeshMaterialList {\n 1;\n 1;\n 0;;\n Material { 1;0;1;1;; 0; 1;1;1;;"
+                              " 0;0;0;; TextureFilename { \"a.bmp\"; } }\n }\n}\n"},
+        {"frames and a mesh outside them", "xof 0302txt 0064\nFrame A {\n FrameTransformMatrix {"
+                                           " 1,0,0,0,0,1,0,0,0,0,1,0,5,0,0,1;; }\n Frame B { Mesh b {\n" +
+                                               tri + " 1;\n 3;0,1,2;;\n } }\n}\nMesh g {\n" + tri +
+                                               " 1;\n 3;0,1,2;;\n}\n"},
+        {"several top frames", "xof 0302txt 0064\nFrame A { FrameTransformMatrix {"
+                               " 2,0,0,0,0,2,0,0,0,0,2,0,0,0,1,1;; }\n Mesh a {\n" + tri +
+                                   " 1;\n 3;0,1,2;;\n }\n}\nFrame B { Mesh b {\n" + tri +
+                                   " 1;\n 3;0,1,2;;\n }\n}\n"},
+        {"near identity transform", "xof 0302txt 0064\nFrame A { FrameTransformMatrix {"
+                                    " 1.005,0,0,0,0,1,0,0,0,0,1,0,0.001,0,0,1;; }\n Mesh a {\n" + tri +
+                                        " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0;0;2;; 1; 3;0,0,0;; }\n }\n}\n"},
+        {"pentagon", "xof 0302txt 0064\nMesh m {\n 5;\n 0;0;0;,\n 1;0;0;,\n 1.5;1;0;,\n 0.5;2;0;,\n"
+                     " -0.5;1;0;;\n 1;\n 5;0,1,2,3,4;;\n}\n"},
+        {"concave hexagon", "xof 0302txt 0064\nMesh m {\n 6;\n 0;0;0;,\n 4;0;0;,\n 4;4;0;,\n 2;1;0;,\n"
+                            " 0;4;0;,\n -1;2;0;;\n 1;\n 6;0,1,2,3,4,5;;\n}\n"},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBFxof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n}\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<unsigned char> bytes = Bytes(c.text);
+        xfile::Mesh want, got;
+        const bool importer = Oracle(bytes, &want);
+        const xfile::Result r = xfile::Read(bytes.data(), bytes.size(), &got);
+        ASSERT_EQ(r == xfile::Result::Ok, importer) << "reader: " << xfile::ResultName(r);
+        if (importer) ExpectSameMesh(got, want);
+    }
+}
+
+namespace {
+
+// A mesh of n vertices and faces of repeated lines, as the hostile file holds.
+std::string RepeatedMesh(std::uint32_t n) {
+    std::string s = "xof 0302txt 0032\nMesh m {\n " + std::to_string(n) + ";\n";
+    s.reserve(static_cast<std::size_t>(n) * 16 + 64);
+    for (std::uint32_t i = 0; i < n; i++) s += i + 1 < n ? "0;0;0;,\n" : "0;0;0;;\n";
+    s += std::to_string(n) + ";\n";
+    for (std::uint32_t i = 0; i < n; i++) s += i + 1 < n ? "3;0,0,0;,\n" : "3;0,0,0;;\n";
+    return s + "}\n";
+}
+
+// The compressed text form of a plain text file, in 32 KB blocks.
+std::string Mszip(const std::string &plain) {
+    const std::string body = plain.substr(17);  // after the header line
+    std::string out = "xof 0302tzip0032";
+    const std::uint32_t total = static_cast<std::uint32_t>(body.size() + 16);
+    out.append(reinterpret_cast<const char *>(&total), 4);
+    for (std::size_t at = 0; at < body.size(); at += 32768) {
+        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
+        z_stream zs{};
+        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        const std::size_t history = std::min<std::size_t>(at, 32768);
+        if (history)
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
+                                 static_cast<uInt>(history));
+        std::string packed(deflateBound(&zs, n), '\0');
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
+        zs.avail_in = static_cast<uInt>(n);
+        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
+        zs.avail_out = static_cast<uInt>(packed.size());
+        deflate(&zs, Z_FINISH);
+        packed.resize(packed.size() - zs.avail_out);
+        deflateEnd(&zs);
+        const std::uint16_t sizes[2] = {static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(packed.size() + 2)};
+        out.append(reinterpret_cast<const char *>(sizes), 4);
+        out += "CK" + packed;
+    }
+    return out;
+}
+
+xfile::Result ReadString(const std::string &s, const xfile::Budget &budget = {}) {
+    xfile::Mesh m;
+    const xfile::Result r = xfile::Read(reinterpret_cast<const unsigned char *>(s.data()), s.size(), &m, budget);
+    if (r != xfile::Result::Ok) {
+        EXPECT_TRUE(m.vertices.empty() && m.indices.empty());
+    }
+    return r;
+}
+
+}  // namespace
+
+// The hostile meshes: a small compressed file of millions of vertices, and a text
+// mesh of more vertices than the budget, both present in the file (no count that the bytes
+// left refute), are refused as over budget.
+TEST(XFileReader, MeshesBeyondTheBudgetAreRefused) {
+    const std::string compressed = Mszip(RepeatedMesh(8000000));
+    EXPECT_LT(compressed.size(), 1u << 20);
+    EXPECT_EQ(ReadString(compressed), xfile::Result::OverBudget);
+    EXPECT_EQ(ReadString(RepeatedMesh(1100000)), xfile::Result::OverBudget);
+}
+
+// The budget's edges: vertices as drawn (face corners), and bytes, inflated ones included.
+TEST(XFileReader, TheBudgetHoldsAtItsEdges) {
+    const std::string mesh = RepeatedMesh(100);  // 300 corners
+    xfile::Budget b;
+    b.max_vertices = 300;
+    EXPECT_EQ(ReadString(mesh, b), xfile::Result::Ok);
+    b.max_vertices = 299;
+    EXPECT_EQ(ReadString(mesh, b), xfile::Result::OverBudget);
+
+    // A compressed file within the byte budget only before it is inflated.
+    const std::string big = RepeatedMesh(30000);
+    const std::string packed = Mszip(big);
+    xfile::Budget bytes;
+    bytes.max_bytes = big.size() * 4;
+    EXPECT_EQ(ReadString(packed, bytes), xfile::Result::Ok);
+    bytes.max_bytes = big.size() / 2;
+    ASSERT_LT(packed.size(), bytes.max_bytes);
+    EXPECT_EQ(ReadString(packed, bytes), xfile::Result::OverBudget);
+    // A plain file over the byte budget is refused before it is parsed.
+    EXPECT_EQ(ReadString(big, bytes), xfile::Result::OverBudget);
+}
+
+// Counts, indices and nesting that reach past what the file holds.
+TEST(XFileReader, RefusesWhatReachesPastItsArrays) {
+    const std::string tri = " 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n";
+    std::string deep = "xof 0302txt 0064\n";
+    for (int k = 0; k < xfile::MaxFrameDepth + 1; k++) deep += "Frame f {\n";
+    deep += "Mesh m {\n" + tri + " 1;\n 3;0,1,2;;\n}\n";
+    for (int k = 0; k < xfile::MaxFrameDepth + 1; k++) deep += "}\n";
+    const struct {
+        const char *name;
+        std::string text;
+        xfile::Result want;
+    } cases[] = {
+        {"vertex count", "xof 0302txt 0064\nMesh m {\n 2000000000;\n 0;0;0;;\n 1;\n 3;0,0,0;;\n}\n", xfile::Result::Malformed},
+        {"face count", "xof 0302txt 0064\nMesh m {\n" + tri + " 2000000000;\n 3;0,1,2;;\n}\n", xfile::Result::Malformed},
+        {"binary list", std::string("xof 0302bin 0032\x06\x00\xff\xff\xff\x7f", 22), xfile::Result::Malformed},
+        {"index at the vertex count", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,3;;\n}\n", xfile::Result::Malformed},
+        {"normal index", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; }\n}\n", xfile::Result::Malformed},
+        {"face materials without materials", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; }\n}\n", xfile::Result::Malformed},
+        {"colour index", "xof 0302txt 0064\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n MeshVertexColors { 3; 0;1;1;1;1;;, 1;1;1;1;1;;, 3;1;1;1;1;;; }\n}\n", xfile::Result::Malformed},
+        {"frames too deep", deep, xfile::Result::Malformed},
+        {"the header alone", "xof 0302txt 0064\n", xfile::Result::NoGeometry},
+        {"not an X file", "this is not an X file\n", xfile::Result::NotAnXFile},
+        {"float size", "xof 0302txt 0016\nMesh m {\n" + tri + " 1;\n 3;0,1,2;;\n}\n", xfile::Result::NotAnXFile},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadString(c.text), c.want);
+    }
+    // The same file within the depth reads.
+    std::string fine = "xof 0302txt 0064\n";
+    for (int k = 0; k < 100; k++) fine += "Frame f {\n";
+    fine += "Mesh m {\n" + tri + " 1;\n 3;0,1,2;;\n}\n";
+    for (int k = 0; k < 100; k++) fine += "}\n";
+    EXPECT_EQ(ReadString(fine), xfile::Result::Ok);
+}
+
+// Work that grows faster than the file: a polygon of many corners (cut ear by ear, each
+// ear a walk over all corners) and a mesh of many materials and faces. Both read whole.
+TEST(XFileReader, LargePolygonsAndManyMaterialsRead) {
+    const int n = 20000;
+    std::string s = "xof 0302txt 0064\nMesh disc {\n " + std::to_string(n) + ";\n";
+    for (int k = 0; k < n; k++) {
+        const double a = 2 * 3.14159265358979 * k / n;
+        s += " " + std::to_string(std::cos(a)) + ";" + std::to_string(std::sin(a)) + ";0.0;" +
+             (k + 1 < n ? "," : ";") + "\n";
+    }
+    s += " 1;\n " + std::to_string(n) + ";";
+    for (int k = 0; k < n; k++) s += std::to_string(k) + (k + 1 < n ? "," : ";;\n");
+    s += "}\n";
+    xfile::Mesh m;
+    ASSERT_EQ(xfile::Read(reinterpret_cast<const unsigned char *>(s.data()), s.size(), &m), xfile::Result::Ok);
+    EXPECT_EQ(m.indices.size(), 3u * (n - 2));
+    for (std::uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+
+    // 20,000 materials, each for one of 20,000 triangles.
+    const int count = 20000;
+    std::string t = "xof 0302txt 0064\nMesh many {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n " +
+                    std::to_string(count) + ";\n";
+    for (int k = 0; k < count; k++) t += std::string(" 3;0,1,2;") + (k + 1 < count ? "," : ";") + "\n";
+    t += " MeshMaterialList {\n " + std::to_string(count) + ";\n " + std::to_string(count) + ";\n";
+    for (int k = 0; k < count; k++) t += std::to_string(k) + (k + 1 < count ? "," : ";;\n");
+    for (int k = 0; k < count; k++) t += " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }\n";
+    t += " }\n}\n";
+    ASSERT_EQ(xfile::Read(reinterpret_cast<const unsigned char *>(t.data()), t.size(), &m), xfile::Result::Ok);
+    ASSERT_EQ(m.materials.size(), static_cast<std::size_t>(count));
+    for (int k = 0; k < count; k++) ASSERT_EQ(m.subsets[k].index_count, 3u) << k;
+}
