@@ -2,6 +2,8 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
+#include "platform/file_lookup.h"
+#include "platform/name_text.h"
 #include "view/history.h"
 #include "view/map_changed.h"
 #include "view/map_name.h"
@@ -13,6 +15,17 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
+
+// One box for every mesh of the map that could not be had: cells of those slots draw nothing,
+// and clicks would place invisible cells.
+static void ShowMissingMeshes(const std::vector<std::string> &names) {
+    std::string text = "Xファイル読み込み失敗:";
+    for (const std::string &name : names)
+        text += " " + NameToUtf8(name);
+    text += "\n(" + NameToUtf8(GetLookupFolder() + "/" + XFilePrefix) + ")";
+    MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+}
 
 void LoadMap() {
     // A name that is no regular file is refused (DataLoad shows its box) before the map in
@@ -29,12 +42,14 @@ void LoadMap() {
     ListUpInit();
     DataLoad();
     StartupMark("map-file");
-    XFileLoadAll();
+    const std::vector<std::string> missing = XFileLoadAll();
     StartupMark("map-meshes");
     HistoryLoad(head, tail, xhead, xtail, before);
     MapNameFromFile();
     HistoryMarkSaved();
     MapChanged();
+    if (!missing.empty())
+        ShowMissingMeshes(missing);
 }
 
 bool LoadMapFile(const char *name) {

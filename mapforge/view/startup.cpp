@@ -3,6 +3,7 @@
 #include "map/map_file.h"
 #include "map/map_list.h"
 #include "platform/clock_ms.h"
+#include "platform/file_lookup.h"
 #include "platform/render_state.h"
 #include "view/cells.h"
 #include "view/device.h"
@@ -12,6 +13,9 @@
 #include "view/pick.h"
 #include "view/startup_times.h"
 #include "view/xfile.h"
+
+#include <filesystem>
+#include <system_error>
 
 static void DeviceLighting(bool on) {
     if (lpD3DDevice)
@@ -50,6 +54,10 @@ void StartUpAfterDevice() {
     StartupMark("font");
 
     OnMapChanged(CellsChanged);
+    // The work folder: the current folder here, and where meshes and textures come from for
+    // the whole run, wherever a map is opened from later.
+    std::error_code ec;
+    SetLookupFolder(std::filesystem::current_path(ec).string());
     LoadMesh(&Target, "usoda.x");
     StartupMark("target");
     FileNameInit();

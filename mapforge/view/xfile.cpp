@@ -5,7 +5,8 @@
 #include "platform/file_lookup.h"
 #include "view/device.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 XFILE Obj[4];
 XFILE Target;
@@ -72,27 +73,32 @@ void DrawMeshBatch(XFILE *XFile, GLBatch *batch) {
     }
 }
 
-void XFileLoadAll() {
+std::vector<std::string> XFileLoadAll() {
+    // Slots the map does not name are emptied first: a map is drawn with its own meshes, never
+    // with those of the map before it.
+    for (int s = 1; s <= 3; s++)
+        ReleaseMesh(&Obj[s]);
+    std::vector<std::string> failed;
     int i = 0;
     char str[256];
+    bool entry = false;  // past the walk's first step, which names the check-point mesh
     while (XFileData(&i, str)) {
-        char path[256];
-        int n = std::snprintf(path, sizeof path, "%s%s", XFilePrefix, str);
-        // A name that leaves the mesh folder fails as a missing file does: the slot empties.
-        if (n >= 0 && n < static_cast<int>(sizeof path) && i >= 0 && i <= 3)
-            LoadMesh(&Obj[i], NameStaysInside(str) ? path : "");
+        if (i >= 0 && i <= 3) {
+            // Names are relative to data/xfile/; one may reach a folder beside it, never out
+            // of the work folder. One that does fails as a missing file does.
+            const std::string relative = std::string(XFilePrefix) + str;
+            LoadMesh(&Obj[i], NameStaysInside(relative) ? relative.c_str() : "");
+            if (entry && !Obj[i].lpMesh)
+                failed.push_back(str);
+        }
         if (i == 0)
             i = 1;
+        entry = true;
     }
+    return failed;
 }
 
 void XFileReleaseAll() {
-    int i = 0;
-    char str[256];
-    while (XFileData(&i, str)) {
-        if (i >= 0 && i <= 3)
-            ReleaseMesh(&Obj[i]);
-        if (i == 0)
-            i = 1;
-    }
+    for (XFILE &slot : Obj)
+        ReleaseMesh(&slot);
 }

@@ -3,6 +3,9 @@
 
 #include "platform/gl_device.h"
 
+#include <string>
+#include <vector>
+
 // One loaded X-file mesh; empty when lpMesh is null (count 0, no arrays). Owns its arrays
 // and one reference on the mesh and on each texture.
 struct XFILE {
@@ -30,7 +33,8 @@ void DrawMeshBatch(XFILE *XFile, GLBatch *batch);
 // made from a slot's mesh compares it to know that the mesh may have been replaced.
 extern unsigned MeshSlotsRevision;
 
-// After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
-void XFileLoadAll();
-// At exit: the same walk, releasing the slots it names.
+// After a map load: slots 1..3 emptied, then slot 0 from CPXName and one slot per X-file
+// entry numbered 0..3. The map's entries whose mesh could not be loaded, as the map names them.
+std::vector<std::string> XFileLoadAll();
+// At exit: every slot released.
 void XFileReleaseAll();
