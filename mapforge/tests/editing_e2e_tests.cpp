@@ -221,9 +221,27 @@ TEST_F(Editing, F1OpensTheDialogOnTheHighlightedCellAndApplySetsTheBrush) {
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, 4, 2}, {0, 0, 5, 1}, {2, 0, 5, 2}}));
 }
 
-TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScreenOnly) {
+// The picture holds the map as --render draws it for the camera: nothing of the tools (the
+// help, the pointer's outline and its line, the note of an earlier picture) is in it.
+TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileWithoutTheToolsOnScreen) {
     Write("t.txt", TwoCells);
     Write("t-001.png", "not a picture");
+    const pid_t render = SpawnProcess({MAPFORGE_BIN, "--render", "ref.png", "--map", "t.txt"},
+                                      x_.Env(), dir_, dir_ / "render.log");
+    ASSERT_EQ(WaitProcess(render, 60s), 0) << Read("render.log");
+    QImage ref(QString::fromStdString((dir_ / "ref.png").string()));
+    ref = ref.convertToFormat(QImage::Format_RGB32);
+    int height = 0;
+    OverlayGlyphs("FPS", &height);
+    // Below the overlay's first line (whose frame count differs), pixel for pixel.
+    const auto differs = [&](const QImage &picture) {
+        int n = 0;
+        for (int y = height; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                n += !Near(ColourAt(picture, {x, y}), ColourAt(ref, {x, y}));
+        return n;
+    };
+
     StartEditor({"--map", "t.txt"});
     Hover(FaceOf(0, 0));
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return BoxShown(s, 0, 0); }));
@@ -239,41 +257,23 @@ TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScr
     EXPECT_EQ(Read("t-001.png"), "not a picture");
     ASSERT_EQ(shot.size(), QSize(640, 480));
     shot = shot.convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(BoxShown(shot, 0, 0)) << "the picture lacks the highlight";
+    EXPECT_FALSE(AnyMagenta(shot)) << "the pointer's outline is in the picture";
     EXPECT_EQ(ColourAt(shot, help), Blue) << "the help is in the picture";
-    // The overlay names the picture for two seconds, under the third line.
+    EXPECT_EQ(differs(shot), 0);
+    // On screen the overlay names the picture for two seconds, under the third line.
     const std::string lines = "FPS = 0\nx:0 y:0 z:-10\ncell x:0 y:0 z:5 code:1\nPNG saved: " +
                               (fs::canonical(dir_) / "t-002.png").string();
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 3, lines) < 10; }))
         << LineMismatches(shot_, 3, lines);
+    // A picture taken while the note is on screen leaves it out too.
+    Keys("F12");
+    QImage second;
+    ASSERT_TRUE(WaitFor(
+        [&] { return second.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
+    EXPECT_EQ(differs(second.convertToFormat(QImage::Format_RGB32)), 0);
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return LineMismatches(s, 3, "FPS = 0\nx:0 y:0 z:-10\ncell x:0 y:0 z:5 code:1") == 0;
     })) << "the note stays";
-
-    // With the help off and the pointer away, the picture is the specified one: what
-    // --render draws of the same map, but for the frame count.
-    Keys("F2");
-    PointerAway();
-    ASSERT_TRUE(
-        ScreenShows([&](const QImage &s) { return ColourAt(s, help) == Blue && !AnyMagenta(s); }));
-    Keys("F12");
-    QImage plain;
-    ASSERT_TRUE(WaitFor(
-        [&] { return plain.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
-    plain = plain.convertToFormat(QImage::Format_RGB32);
-    const pid_t render = SpawnProcess({MAPFORGE_BIN, "--render", "ref.png", "--map", "t.txt"},
-                                      x_.Env(), dir_, dir_ / "render.log");
-    ASSERT_EQ(WaitProcess(render, 60s), 0) << Read("render.log");
-    QImage ref(QString::fromStdString((dir_ / "ref.png").string()));
-    ref = ref.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(ref.size(), plain.size());
-    int height = 0;
-    OverlayGlyphs("FPS", &height);
-    int differ = 0;
-    for (int y = height; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            differ += !Near(ColourAt(plain, {x, y}), ColourAt(ref, {x, y}));
-    EXPECT_EQ(differ, 0);
 }
 
 int main(int argc, char **argv) {
