@@ -100,6 +100,9 @@ bool RunFileDialog(HWND owner, bool save) {
     ofn.lpstrTitle = save ? "保存" : "開く";
     ofn.Flags =
         save ? OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    // A map saved as "level" would be listed by no filter of the open dialog and opened by
+    // no drop: a name typed without an extension gets ".txt", the maps' own.
+    ofn.lpstrDefExt = save ? "txt" : nullptr;
     return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
 }
 

@@ -44,6 +44,9 @@ struct OPENFILENAMEA {
     unsigned nMaxFileTitle;
     const char *lpstrTitle;
     unsigned Flags;
+    // The extension (without the dot) a save dialog adds to a name typed without one; null:
+    // none.
+    const char *lpstrDefExt;
 };
 
 // Both return true when the user chose a file (lpstrFile and lpstrFileTitle then hold it,

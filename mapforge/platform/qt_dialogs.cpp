@@ -180,6 +180,8 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     else
         dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt)
+        dialog.setDefaultSuffix(QString::fromUtf8(ofn->lpstrDefExt));
     const QStringList filters = NameFilterList(ofn->lpstrFilter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (ofn->lpstrFile && ofn->lpstrFile[0]) {
