@@ -276,6 +276,17 @@ TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileWithoutTheToolsOnScree
     })) << "the note stays";
 }
 
+// A map named on a Japanese Windows (code page 932 bytes, no UTF-8): the picture goes beside
+// it under the map's own bytes.
+TEST_F(Editing, F12NamesThePictureByTheMapsOwnBytes) {
+    const std::string chizu = "\x92\x6e\x90\x7d"; // 地図
+    Write(chizu + ".txt", TwoCells);
+    StartEditor({"--map", chizu + ".txt"});
+    Keys("F12");
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / (chizu + "-001.png")); }, 20s))
+        << "no picture named by the map's bytes";
+}
+
 int main(int argc, char **argv) {
     // The overlay's expected raster needs fonts, not a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
