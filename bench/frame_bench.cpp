@@ -43,11 +43,11 @@
 #include <vector>
 
 #include "map/map_list.h"
-#include "platform/d3dx_math.h"
-#include "platform/dialogs.h"
-#include "platform/gl_device.h"
-#include "platform/mesh_file.h"
-#include "platform/render_state.h"
+#include "platform/math/d3dx_math.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/gl/gl_device.h"
+#include "platform/xfile/mesh_file.h"
+#include "platform/gl/render_state.h"
 #include "view/camera.h"
 #include "view/device.h"
 #include "view/fps.h"
@@ -56,7 +56,7 @@
 #include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
-#include "view/win_main.h"
+#include "platform/qt/qt_main.h"
 #include "view/xfile.h"
 
 namespace {
@@ -180,7 +180,7 @@ void BaselineFrame(XFILE *b) {
     D3DXMATRIX world;
     D3DXMatrixTranslation(&world, 0, 0, 0);
     DeviceSetTransform(lpD3DDevice, D3DTS_WORLD, &world);
-    SetRenderStateLighting(true);  // as the cell walk does
+    SetRenderStateLighting(true);  // as DrawCells does
     DrawMesh(b);
     SetRenderStateLighting(false);
 
@@ -196,6 +196,7 @@ void PerCellFrame() {
 
     int i = 0, flag = 0;
     D3DXMATRIX world;
+    SetRenderStateLighting(true);
     while (DrawData(&i, &flag, &world)) {
         if (i == 0) {
             i = 1;
@@ -207,6 +208,7 @@ void PerCellFrame() {
         if (flag != 0)
             DrawMesh(&Obj[0]);
     }
+    SetRenderStateLighting(false);
 
     GetFPS(&CameraPos);
     DevicePresent(lpD3DDevice);

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mesh_file.h"
-#include "platform/xfile_guard.h"
+#include "platform/xfile/mesh_file.h"
+#include "platform/xfile/xfile_guard.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <system_error>
 
 #include "map/map_list.h"
-#include "platform/atoi_rule.h"
-#include "platform/name_text.h"
-#include "platform/new_file.h"
+#include "platform/files/atoi_rule.h"
+#include "platform/files/name_text.h"
+#include "platform/files/new_file.h"
 
 char FileName[256];
 char FullFileName[1024];

@@ -1,7 +1,7 @@
 // The map text file and the choice of its name through the platform's file dialogs.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 // The map file's title (name without folder): "vol.txt" until a file dialog succeeds.
 extern char FileName[256];

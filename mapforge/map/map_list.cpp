@@ -6,8 +6,7 @@
 #include <new>
 #include <string>
 
-#include "platform/dialogs.h"
-#include "platform/render_state.h"
+#include "platform/dialogs/dialogs.h"
 
 Data *HeadData = nullptr;
 Data *TailData = nullptr;
@@ -193,18 +192,14 @@ bool XFileData(int *i, char *str) {
     return true;
 }
 
+// Lighting is the drawing code's business (DrawCells lights the meshes and turns it off
+// after them): the walk only hands out cells.
 bool DrawData(int *i, int *flag, D3DXMATRIX *mXData) {
-    // Meshes are lit while the walk runs; its last, failing step turns lighting off so that
-    // whatever is drawn after the walk is not.
-    SetRenderStateLighting(true);
     if (*i == 0) {
         NextData = HeadData->Next;
         return true;
     }
-    if (NextData == TailData) {
-        SetRenderStateLighting(false);
-        return false;
-    }
+    if (NextData == TailData) return false;
     const auto world = [](int c) {
         return static_cast<float>(static_cast<std::int64_t>(c) * LineW);
     };

@@ -4,7 +4,7 @@
 // interleave, because no frame is drawn while a modal window is open.
 #pragma once
 
-#include "platform/d3dx_math.h"
+#include "platform/math/d3dx_math.h"
 
 // One occupied grid cell. Code = CP * 100 + NO (object number NO selects a mesh slot, a
 // non-zero check-point mark CP adds the check-point mesh).

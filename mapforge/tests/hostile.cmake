@@ -10,7 +10,7 @@ target_link_libraries(mapforge_hostile_line_tests PRIVATE
   mapforge_map GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_hostile_line_tests TEST_PREFIX "hostile." DISCOVERY_TIMEOUT 30)
 
-if(TARGET mapforge_view_test_process)
+if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   find_package(ZLIB REQUIRED)  # the tests write compressed X files of their own
   add_executable(mapforge_hostile_render_tests hostile_render.cpp)
   add_dependencies(mapforge_hostile_render_tests mapforge)

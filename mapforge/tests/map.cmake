@@ -4,7 +4,7 @@
 # The scripted dialog backend, for every test that drives code which opens boxes or dialogs.
 add_library(mapforge_test_support STATIC support/scripted_dialogs.cpp)
 target_include_directories(mapforge_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(mapforge_test_support PUBLIC mapforge_platform_core PRIVATE project_warnings)
+target_link_libraries(mapforge_test_support PUBLIC mapforge_platform_dialogs PRIVATE project_warnings)
 
 add_executable(mapforge_map_tests
   support/map_fixture.cpp
@@ -20,7 +20,7 @@ target_link_libraries(mapforge_map_tests PRIVATE
 gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 
 # Filter conversion of the Qt backend; draws nothing and needs no QApplication.
-if(TARGET mapforge_platform_qtdialogs AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_executable(mapforge_qt_dialogs_tests map_qt_dialogs_tests.cpp)
   target_link_libraries(mapforge_qt_dialogs_tests PRIVATE
     mapforge_platform_qtdialogs GTest::gtest GTest::gtest_main project_warnings)

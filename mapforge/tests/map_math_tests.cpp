@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/d3dx_math.h"
+#include "platform/math/d3dx_math.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/qt_dialogs.h"
+#include "platform/qt/qt_dialogs.h"
 
 namespace fs = std::filesystem;
 

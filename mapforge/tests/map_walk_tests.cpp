@@ -5,28 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/render_state.h"
 #include "support/map_fixture.h"
 
 namespace {
 
-std::vector<bool> LightingCalls;
-void RecordLighting(bool on) {
-    LightingCalls.push_back(on);
-}
-
-class Walks : public MapTest {
-  protected:
-    void SetUp() override {
-        MapTest::SetUp();
-        LightingCalls.clear();
-        SetLightingSwitch(RecordLighting);
-    }
-    void TearDown() override {
-        SetLightingSwitch(nullptr);
-        MapTest::TearDown();
-    }
-};
+using Walks = MapTest;
 
 std::vector<XEntry> SlotWalk() {
     std::vector<XEntry> slots;
@@ -59,20 +42,17 @@ TEST_F(Walks, SlotWalkGoesHeadToTailAndRestartsOnZero) {
     EXPECT_EQ(SlotWalk(), expected); // the next walk starts over
 }
 
-TEST_F(Walks, DrawWalkOverEmptyListTogglesLighting) {
+TEST_F(Walks, DrawWalkOverEmptyListYieldsNoCell) {
     int i = 0, flag = -5;
     D3DXMATRIX m;
     std::memset(&m, 0x5A, sizeof m);
     const D3DXMATRIX before = m;
     EXPECT_TRUE(DrawData(&i, &flag, &m));
-    EXPECT_TRUE(RenderStateLighting());
     EXPECT_EQ(i, 0);
     EXPECT_EQ(flag, -5);
     EXPECT_EQ(std::memcmp(&m, &before, sizeof m), 0);
     i = 1;
     EXPECT_FALSE(DrawData(&i, &flag, &m));
-    EXPECT_FALSE(RenderStateLighting());
-    EXPECT_EQ(LightingCalls, (std::vector<bool>{true, true, false}));
 }
 
 struct Drawn {
@@ -96,7 +76,6 @@ TEST_F(Walks, DrawWalkYieldsEachCellWithItsWorldPosition) {
     for (int guard = 0; guard < 100; ++guard) {
         std::memset(&m, 0, sizeof m);
         if (!DrawData(&i, &flag, &m)) break;
-        EXPECT_TRUE(RenderStateLighting());
         // The world matrix is a pure translation.
         D3DXMATRIX t;
         D3DXMatrixTranslation(&t, m.m[3][0], m.m[3][1], m.m[3][2]);
@@ -104,17 +83,12 @@ TEST_F(Walks, DrawWalkYieldsEachCellWithItsWorldPosition) {
         drawn.push_back({i, flag, m.m[3][0], m.m[3][1], m.m[3][2]});
         if (i == 0) i = 1;
     }
-    EXPECT_FALSE(RenderStateLighting());
     const std::vector<Drawn> expected = {{2, 1, 20, 0, 0},
                                          {1, 0, 0, 40, 60},
                                          {-1, 0, -20, 0, 100},
                                          {3, 12, 80, 80, 80},
                                          {0, 0, 40, 40, 40}};
     EXPECT_EQ(drawn, expected);
-    // On at every call, off once at the end.
-    std::vector<bool> calls(7, true);
-    calls.push_back(false);
-    EXPECT_EQ(LightingCalls, calls);
 }
 
 } // namespace

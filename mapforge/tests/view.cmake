@@ -25,7 +25,7 @@ gtest_discover_tests(mapforge_view_input_tests DISCOVERY_TIMEOUT 30)
 
 add_executable(mapforge_view_draw_tests view_draw_tests.cpp)
 target_link_libraries(mapforge_view_draw_tests PRIVATE
-  mapforge_view mapforge_view_test_process GTest::gtest project_warnings)
+  mapforge_shell_qt mapforge_view_test_process GTest::gtest project_warnings)
 gtest_discover_tests(mapforge_view_draw_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)
 
 find_package(X11 REQUIRED)

@@ -3,9 +3,9 @@
 #include "map/map_cells.h"
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/dialogs.h"
-#include "platform/keys_state.h"
-#include "platform/render_state.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/system/keys_state.h"
+#include "platform/gl/render_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/history.h"
@@ -14,7 +14,7 @@
 #include "view/render_offscreen.h"
 #include "view/startup.h"
 #include "view/unsaved.h"
-#include "view/win_main.h"
+#include "platform/qt/qt_main.h"
 #include "view/xfile.h"
 #include "view_process.h"
 
@@ -110,7 +110,7 @@ TEST(ViewDraw, LineWScalesWhereCellsAreDrawn) {
         if (w != 20) {
             EXPECT_EQ(ColourAt(img, ProjectStart(40, 20, 0)), Blue);
         }
-        // The walk turns lighting on for the meshes and off again when it ends.
+        // The cells are drawn lit, and lighting is off again once they are.
         EXPECT_FALSE(RenderStateLighting());
     }
     LineW = 20;

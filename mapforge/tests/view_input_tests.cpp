@@ -1,6 +1,6 @@
 // The camera keys and the overlay's text and frame count; no window needed.
-#include "platform/clock_ms.h"
-#include "platform/keys_state.h"
+#include "platform/system/clock_ms.h"
+#include "platform/system/keys_state.h"
 #include "view/camera.h"
 #include "view/device.h"
 #include "view/fps.h"

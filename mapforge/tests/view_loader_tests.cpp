@@ -1,6 +1,6 @@
 // Reading X files and resolving the names maps and X files carry; no window needed.
-#include "platform/file_lookup.h"
-#include "platform/mesh_file.h"
+#include "platform/files/file_lookup.h"
+#include "platform/xfile/mesh_file.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>

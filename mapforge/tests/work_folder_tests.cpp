@@ -1,6 +1,6 @@
 // Where the editor works: the start folder, the per-user folder made from the samples, or
 // --workdir. Real folders under a scratch root, with HOME and XDG_DATA_HOME pointed into it.
-#include "platform/work_folder.h"
+#include "platform/files/work_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "view/camera.h"
 
-#include "platform/keys_state.h"
+#include "platform/system/keys_state.h"
 #include "view/device.h"
 
 D3DXVECTOR3 CameraPos = {0, 0, -200};

@@ -1,7 +1,7 @@
 // The camera the keys fly, and its per-frame matrices.
 #pragma once
 
-#include "platform/d3dx_math.h"
+#include "platform/math/d3dx_math.h"
 
 // Degrees to radians, as a 32-bit float.
 constexpr float k = 0.0174532924f;

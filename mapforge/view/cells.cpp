@@ -1,7 +1,7 @@
 #include "view/cells.h"
 
 #include "map/map_list.h"
-#include "platform/render_state.h"
+#include "platform/gl/render_state.h"
 #include "view/device.h"
 #include "view/xfile.h"
 

@@ -5,8 +5,8 @@
 // a slot's mesh has changed.
 #pragma once
 
-// Every cell: the meshes of slots 1 to 3, then the check-point marks (slot 0), lit as the
-// walk lights them; lighting is off again afterwards.
+// Every cell: the meshes of slots 1 to 3, then the check-point marks (slot 0), lit; lighting
+// is off again afterwards.
 void DrawCells();
 // The map changed: the next frame gathers the cells again. A listener of MapChanged.
 void CellsChanged();

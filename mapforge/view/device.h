@@ -2,7 +2,7 @@
 // alike.
 #pragma once
 
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 // Alive from start-up to shutdown.
 extern GLDevice *lpD3DDevice;         // the device on the view's OpenGL context

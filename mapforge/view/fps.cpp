@@ -1,7 +1,7 @@
 #include "view/fps.h"
 
 #include "map/map_list.h"
-#include "platform/clock_ms.h"
+#include "platform/system/clock_ms.h"
 #include "view/device.h"
 #include "view/pick.h"
 #include "view/snapshot.h"

@@ -1,7 +1,7 @@
 // The frame-rate count and the two-line overlay.
 #pragma once
 
-#include "platform/d3dx_math.h"
+#include "platform/math/d3dx_math.h"
 
 #include <cstddef>
 #include <cstdint>

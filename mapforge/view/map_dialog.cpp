@@ -22,9 +22,9 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/atoi_rule.h"
-#include "platform/folder_list.h"
-#include "platform/name_text.h"
+#include "platform/files/atoi_rule.h"
+#include "platform/files/folder_list.h"
+#include "platform/files/name_text.h"
 #include "ui_map_dialog.h"
 #include "view/history.h"
 #include "view/map_edit.h"

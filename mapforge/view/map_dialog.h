@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 #include "view/messages.h"
 
 class QDialog;

@@ -2,8 +2,8 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/file_lookup.h"
-#include "platform/name_text.h"
+#include "platform/files/file_lookup.h"
+#include "platform/files/name_text.h"
 #include "view/history.h"
 #include "view/map_changed.h"
 #include "view/map_name.h"

@@ -2,7 +2,7 @@
 // and the command line's --map.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 // Loads the map FileName names: fresh lists, DataLoad (with its boxes), then the mesh slots
 // the map names. The map before it is kept for undo; the loaded one counts as saved.

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "map/map_list.h"
-#include "platform/d3dx_math.h"
+#include "platform/math/d3dx_math.h"
 
 #include <cstddef>
 

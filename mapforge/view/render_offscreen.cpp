@@ -1,12 +1,13 @@
 #include "view/render_offscreen.h"
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/device.h"
 #include "view/frame.h"
 #include "view/map_load.h"
 #include "view/startup.h"
+#include "view/shell.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -53,15 +54,7 @@ bool OffscreenOpen(int width, int height) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
         return false;
     }
-    adapter = 0;
-    param = D3DPRESENT_PARAMETERS{};
-    param.BackBufferWidth = static_cast<unsigned>(width);
-    param.BackBufferHeight = static_cast<unsigned>(height);
-    param.SwapEffect = D3DSWAPEFFECT_FLIP;
-    param.Windowed = 1;
-    param.EnableAutoDepthStencil = 1;
-    param.AutoDepthStencilFormat = D3DFMT_D16;
-    param.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
+    ShellPresentParameters(static_cast<unsigned>(width), static_cast<unsigned>(height));
     Surface = new QOffscreenSurface;
     Surface->setFormat(QSurfaceFormat::defaultFormat());
     Surface->create();

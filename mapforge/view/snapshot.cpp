@@ -1,9 +1,9 @@
 #include "view/snapshot.h"
 
 #include "map/map_file.h"
-#include "platform/clock_ms.h"
-#include "platform/name_text.h"
-#include "platform/new_file.h"
+#include "platform/files/name_text.h"
+#include "platform/files/new_file.h"
+#include "platform/system/clock_ms.h"
 #include "view/map_name.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 
 #include "map/map_file.h"
 #include "map/map_list.h"
-#include "platform/clock_ms.h"
-#include "platform/file_lookup.h"
-#include "platform/render_state.h"
+#include "platform/files/file_lookup.h"
+#include "platform/system/clock_ms.h"
+#include "platform/gl/render_state.h"
 #include "view/cells.h"
 #include "view/device.h"
 #include "view/help.h"
@@ -36,7 +36,8 @@ void StartUpAfterDevice() {
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     DeviceSetSamplerState(lpD3DDevice, 0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    // Lighting stays off outside the cell walk, which switches it through this hook.
+    // Lighting stays off but while DrawCells draws the meshes, which switches it through this
+    // hook.
     DeviceSetRenderState(lpD3DDevice, D3DRS_LIGHTING, 0);
     SetLightingSwitch(DeviceLighting);
 

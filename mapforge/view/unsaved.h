@@ -3,7 +3,7 @@
 // load).
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <string>
 

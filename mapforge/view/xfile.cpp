@@ -1,8 +1,8 @@
 #include "view/xfile.h"
 
 #include "map/map_list.h"
-#include "platform/d3dx_load.h"
-#include "platform/file_lookup.h"
+#include "platform/gl/d3dx_load.h"
+#include "platform/files/file_lookup.h"
 #include "view/device.h"
 
 #include <string>

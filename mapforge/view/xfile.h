@@ -1,7 +1,7 @@
 // The mesh slots: the four meshes a map's cells are drawn with, and the fixed mesh Target.
 #pragma once
 
-#include "platform/gl_device.h"
+#include "platform/gl/gl_device.h"
 
 #include <string>
 #include <vector>

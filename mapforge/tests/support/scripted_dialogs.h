@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 struct RecordedBox {
     HWND owner;

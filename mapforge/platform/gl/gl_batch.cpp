@@ -1,0 +1,117 @@
+// Mesh batches: many copies of one mesh, each moved by its own offset, in one vertex buffer
+// whose vertices are moved beforehand, so that a whole map's cells of one mesh slot draw
+// with one call per subset instead of one world transform and one draw per cell. A batch
+// keeps its arrays and uploads them again when a new context has taken over, as meshes do.
+//
+// A batch is refilled whenever the map changes, so it keeps its arrays and its buffers'
+// storage from one filling to the next: on this machine's virtual memory, fresh pages for a
+// 64,000-cell map (some 60 MB) cost seconds to touch, where refilling storage already
+// touched costs tens of milliseconds.
+#include "platform/gl/gl_local.h"
+
+#include <vector>
+
+struct GLBatch {
+    GLDevice *Device;
+    unsigned Generation;  // of the buffers; none made while it differs from the device's
+    GLuint VertexBuffer, IndexBuffer;
+    std::size_t VertexCapacity, IndexCapacity;  // the buffers' sizes in bytes
+    bool Uploaded;                              // the buffers hold the arrays below
+    std::vector<MeshSubset> Subsets;            // the mesh's ranges of its index list
+    std::size_t Copies;
+    // The copies, moved; triangles subset by subset, so that each subset's triangles of every
+    // copy are one range: [Subsets[s].FirstIndex * Copies, ...).
+    std::vector<MeshVertex> Vertices;
+    std::vector<std::uint32_t> Indices;
+};
+
+// Into the buffers, reusing their storage when it is large enough.
+static void Upload(QOpenGLFunctions_2_1 *gl, GLenum target, GLuint name, std::size_t *capacity,
+                   const void *data, std::size_t bytes) {
+    gl->glBindBuffer(target, name);
+    if (bytes > *capacity) {
+        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+        *capacity = bytes;
+    } else if (bytes > 0) {
+        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+}
+
+static void UploadBatch(GLBatch *b) {
+    GLDevice *dev = b->Device;
+    QOpenGLFunctions_2_1 *gl = dev->gl;
+    if (!gl)
+        return;
+    if (b->Generation != dev->Generation) {
+        // The names belong to a context that is gone.
+        gl->glGenBuffers(1, &b->VertexBuffer);
+        gl->glGenBuffers(1, &b->IndexBuffer);
+        b->VertexCapacity = b->IndexCapacity = 0;
+        b->Generation = dev->Generation;
+    }
+    Upload(gl, GL_ARRAY_BUFFER, b->VertexBuffer, &b->VertexCapacity, b->Vertices.data(),
+           b->Vertices.size() * sizeof(MeshVertex));
+    Upload(gl, GL_ELEMENT_ARRAY_BUFFER, b->IndexBuffer, &b->IndexCapacity, b->Indices.data(),
+           b->Indices.size() * sizeof(std::uint32_t));
+    b->Uploaded = true;
+}
+
+GLBatch *MeshBatchCreate(GLDevice *dev) {
+    GLBatch *b = new GLBatch{};
+    b->Device = dev;
+    b->Generation = dev->Generation - 1;
+    return b;
+}
+
+void MeshBatchFill(GLBatch *b, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigned count) {
+    const MeshFile &m = mesh->Data;
+    b->Subsets.assign(m.Subsets, m.Subsets + m.NumMaterials);
+    b->Copies = count;
+    b->Vertices.resize(std::size_t(m.NumVertices) * count);
+    MeshVertex *v = b->Vertices.data();
+    for (unsigned k = 0; k < count; k++)
+        for (std::uint32_t i = 0; i < m.NumVertices; i++, v++) {
+            *v = m.Vertices[i];
+            v->x += offsets[k].x;
+            v->y += offsets[k].y;
+            v->z += offsets[k].z;
+        }
+    b->Indices.resize(std::size_t(m.NumIndices) * count);
+    std::uint32_t *idx = b->Indices.data();
+    for (const MeshSubset &s : b->Subsets)
+        for (unsigned k = 0; k < count; k++) {
+            const auto base = static_cast<std::uint32_t>(std::size_t(k) * m.NumVertices);
+            for (std::uint32_t i = 0; i < s.IndexCount; i++)
+                *idx++ = base + m.Indices[s.FirstIndex + i];
+        }
+    b->Uploaded = false;
+    UploadBatch(b);
+}
+
+void MeshBatchDrawSubset(GLBatch *b, unsigned subset) {
+    if (subset >= b->Subsets.size() || b->Subsets[subset].IndexCount == 0 || b->Copies == 0)
+        return;
+    GLDevice *dev = b->Device;
+    QOpenGLFunctions_2_1 *gl = dev->gl;
+    if (!gl)
+        return;
+    if (!b->Uploaded || b->Generation != dev->Generation)
+        UploadBatch(b);
+    const MeshSubset &s = b->Subsets[subset];
+    BindMeshArrays(dev, b->VertexBuffer, b->IndexBuffer);
+    gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.IndexCount * b->Copies),
+                       GL_UNSIGNED_INT,
+                       reinterpret_cast<void *>(s.FirstIndex * b->Copies * sizeof(std::uint32_t)));
+}
+
+void MeshBatchRelease(GLBatch *b) {
+    if (!b)
+        return;
+    GLDevice *dev = b->Device;
+    if (dev->gl && b->Generation == dev->Generation &&
+        QOpenGLContext::currentContext() == dev->Context) {
+        dev->gl->glDeleteBuffers(1, &b->VertexBuffer);
+        dev->gl->glDeleteBuffers(1, &b->IndexBuffer);
+    }
+    delete b;
+}

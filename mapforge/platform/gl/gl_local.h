@@ -1,0 +1,71 @@
+// What the GL device's files share: the records behind the device's handles and the steps
+// that put recorded state on the current context, listed by the file that defines them.
+// Only the gl_*.cpp files include it.
+#pragma once
+
+#include "platform/gl/gl_device.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions_2_1>
+
+constexpr unsigned MaxLights = 8;
+
+struct GLDevice {
+    // Null while the device is lost: its context went away and no reset has bound a new
+    // one. Every call is then dropped, as a lost Direct3D device drops them.
+    QOpenGLContext *Context;
+    QOpenGLFunctions_2_1 *gl;
+    QMetaObject::Connection ContextGone;
+    // Bumped whenever a new context takes over: a resource made under another generation
+    // holds names of a context that is gone.
+    unsigned Generation;
+    D3DPRESENT_PARAMETERS Param;
+    int SurfaceWidth, SurfaceHeight;
+    unsigned RenderState[256];
+    unsigned StageState[8];
+    unsigned SamplerState[16];
+    D3DLIGHT9 Light[MaxLights];
+    bool LightOn[MaxLights];
+    D3DXMATRIX World, View, Projection;
+    D3DMATERIAL9 Material;
+    GLTexture *Texture;
+};
+
+struct GLMesh {
+    GLDevice *Device;
+    unsigned Generation;
+    GLuint VertexBuffer, IndexBuffer;
+    MeshFile Data;
+};
+
+struct GLTexture {
+    GLDevice *Device;
+    unsigned Generation;
+    GLuint Name;
+    int Width, Height;
+    unsigned char *Pixels;
+};
+
+// gl_state.cpp
+// Everything the record holds, onto the current context: used at creation, after a reset
+// and after the overlay, which draws with states of its own.
+void ApplyAll(GLDevice *dev);
+// World x View as OpenGL's model-view matrix.
+void LoadModelView(GLDevice *dev);
+
+// gl_light.cpp
+void ApplyLight(GLDevice *dev, unsigned i);
+// Gives the enabled lights their world-space positions again under the current view.
+void PlaceLights(GLDevice *dev);
+void ApplyMaterial(GLDevice *dev);
+
+// gl_resources.cpp
+// Stage 0's filters, onto the bound texture.
+void ApplyTextureFilter(GLDevice *dev);
+// Uploads the texture's kept pixels into the device's current context.
+void UploadTexture(GLTexture *tex);
+// Binds stage 0's texture, uploading it first if it belongs to an older context.
+void BindTexture(GLDevice *dev);
+// Binds a vertex and an index buffer of MeshVertex records and points the fixed-function
+// vertex, normal and texture coordinate arrays into the vertex buffer.
+void BindMeshArrays(GLDevice *dev, GLuint vertices, GLuint indices);

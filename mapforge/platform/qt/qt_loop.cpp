@@ -1,0 +1,5 @@
+#include "platform/qt/qt_loop.h"
+
+#include <QCoreApplication>
+
+void PostQuitMessage(int code) { QCoreApplication::exit(code); }

@@ -1,0 +1,183 @@
+#include "platform/qt/qt_main.h"
+
+#include "map/map_file.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/files/work_folder.h"
+#include "platform/qt/display.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_window.h"
+#include "platform/qt/x_display.h"
+#include "view/command_line.h"
+#include "view/device.h"
+#include "view/map_name.h"
+#include "view/render_offscreen.h"
+#include "view/shell.h"
+#include "view/startup.h"
+#include "view/startup_times.h"
+#include "view/unsaved.h"
+
+#include <QApplication>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+// The main window; alive from start-up to shutdown.
+static ViewWindow *Window;
+
+static void MakeWindowCurrent() { Window->makeCurrent(); }
+
+static void SetWindowTitle(const std::string &title) {
+    if (Window)
+        Window->setWindowTitle(QString::fromStdString(title));
+}
+
+// A window whose OpenGL could not be had must be gone before a box's event loop runs: Qt
+// composites a window holding an OpenGL widget through OpenGL, and painting it without a
+// context crashed inside Qt (an X server without GLX, as some remote desktops are).
+static void WindowDiscard() {
+    ShowTitle = nullptr;
+    delete Window;
+    Window = nullptr;
+}
+
+// Start-up of the window, up to the idle loop. False when it has failed and shown its box.
+bool WindowOpen(const CommandLine *cl) {
+    Window = new ViewWindow;
+    // Untitled until start-up has loaded a map (or not).
+    MapNameReset();
+    ShowTitle = SetWindowTitle;
+    RefreshTitle();
+    Window->resize(640, 480);  // the client area; the frame comes on top of it
+    Window->show();
+    Window->setFocus();
+    StartupMark("window");
+
+    if (!OpenGLAvailable()) {
+        WindowDiscard();
+        MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
+        return false;
+    }
+    ShellPresentParameters(640, 480);
+    Window->makeCurrent();
+    lpD3DDevice = Window->isValid() ? CreateDevice(&param) : nullptr;
+    if (!lpD3DDevice) {
+        WindowDiscard();
+        MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
+                    "ERROR", MB_ICONERROR);
+        return false;
+    }
+    MakeDeviceCurrent = MakeWindowCurrent;
+    StartupMark("device");
+    qreal dpr = Window->devicePixelRatioF();
+    DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(Window->width() * dpr),
+                         static_cast<int>(Window->height() * dpr));
+
+    ShellStartUp(cl);
+    Window->StartFrames();  // the first frame; each frame asks for the next
+    return true;
+}
+
+void WindowClose() {
+    ShowTitle = nullptr;
+    Window->makeCurrent();
+    ShutDown();
+    MakeDeviceCurrent = nullptr;
+    Window->doneCurrent();
+    delete Window;
+    Window = nullptr;
+}
+
+QWidget *MainWindow() { return Window; }
+
+static int RunWindow(const CommandLine *cl) {
+    SetDialogBackend(QtDialogBackend());
+    // A start-up that failed (and said why in its box) is not a success to whoever started
+    // the editor: a launcher or script sees 1, as when there is no display at all.
+    if (!WindowOpen(cl))
+        return 1;
+    int code = QApplication::exec();
+    WindowClose();
+    return code;
+}
+
+void UseViewSurfaceFormat() {
+    // The fixed-function pipeline, and the 16-bit depth buffer the device asks for.
+    QSurfaceFormat fmt;
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setVersion(2, 1);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(fmt);
+}
+
+int WinMain(int argc, char **argv) {
+    StartupTimesInit();
+    StartupMark("main");
+    CommandLine cl;
+    std::string why;
+    bool ok = ParseCommandLine(argc, argv, &cl, &why);
+    if (ok && cl.Map && std::strlen(cl.Map) >= sizeof FileName) {
+        ok = false;
+        why = "--map: the name is longer than the map dialog's " +
+              std::to_string(sizeof FileName - 1) + " bytes";
+    }
+    if (!ok) {
+        std::fprintf(stderr, "mapforge: %s\n", why.c_str());
+        std::fputs(CommandLineUsage, stderr);
+        return 2;
+    }
+    if (cl.Help) {
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
+    }
+    if (cl.Version) {
+        std::fputs(CommandLineVersion, stdout);
+        return 0;
+    }
+    if (!DisplayAvailable()) {
+        std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
+                   "under xvfb-run\n",
+                   stderr);
+        return 1;
+    }
+    std::string display;
+    if (!XDisplayOpens(&display)) {
+        std::fprintf(stderr, "mapforge: cannot open display %s\n", display.c_str());
+        return 1;
+    }
+
+    UseViewSurfaceFormat();
+    QApplication app(argc, argv);
+    XDisplayRelease();
+    StartupMark("application");
+    StartupAnswerBoxes();
+
+    // The picture's name is the user's, given where the editor was started.
+    std::error_code ec;
+    const std::string render = cl.Render ? std::filesystem::absolute(cl.Render, ec).string() : "";
+    if (cl.Render && !ec)
+        cl.Render = render.c_str();
+    // So is the map file named alone: the work folder is entered below.
+    const std::string file = cl.File ? std::filesystem::absolute(cl.File, ec).string() : "";
+    if (cl.File && (ec || !std::filesystem::is_directory(
+                              std::filesystem::path(file).parent_path(), ec))) {
+        std::fprintf(stderr, "mapforge: %s: no such folder\n", cl.File);
+        return 1;
+    }
+    if (cl.File)
+        cl.File = file.c_str();
+    const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
+    WorkFolderChoice folder = EnterWorkFolder(cl.WorkDir, SampleFolder(exe_dir));
+    if (!folder.Ok) {
+        std::fprintf(stderr, "mapforge: %s\n", folder.Error.c_str());
+        return 1;
+    }
+    NameCurrentPath = folder.Chosen;
+
+    if (cl.Render)
+        return RenderMain(&cl);
+    return RunWindow(&cl);
+}
