@@ -1,9 +1,9 @@
 #include "view/snapshot.h"
 
 #include "edit/file_commands.h"
+#include "edit/map_name.h"
 #include "platform/system/clock_ms.h"
 #include "view/help.h"
-#include "view/map_name.h"
 
 #include <QFile>
 #include <QFileInfo>

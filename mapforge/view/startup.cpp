@@ -1,14 +1,14 @@
 #include "view/startup.h"
 
 #include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/map_changed.h"
 #include "map/map_list.h"
-#include "platform/system/clock_ms.h"
 #include "platform/gl/render_state.h"
+#include "platform/system/clock_ms.h"
 #include "view/cells.h"
 #include "view/device.h"
 #include "view/help.h"
-#include "view/history.h"
-#include "view/map_changed.h"
 #include "view/pick.h"
 #include "view/startup_times.h"
 #include "view/xfile.h"
@@ -51,6 +51,7 @@ void StartUpAfterDevice() {
     StartupMark("font");
 
     OnMapChanged(CellsChanged);
+    OnMapChanged(XFileFollowMap);
     LoadMesh(&Target, "usoda.x");
     StartupMark("target");
     FileNameInit();

@@ -1,9 +1,11 @@
 #include "view/xfile.h"
 
+#include "edit/map_changed.h"
 #include "map/map_list.h"
-#include "platform/gl/d3dx_load.h"
 #include "platform/files/file_lookup.h"
+#include "platform/gl/d3dx_load.h"
 #include "view/device.h"
+#include "view/startup_times.h"
 
 #include <cstdio>
 
@@ -11,6 +13,8 @@ XFILE Obj[4];
 XFILE Target;
 const char XFilePrefix[] = "data/xfile/";
 unsigned MeshSlotsRevision;
+// The X-file list the slots were last loaded from (XFileListRevision).
+static unsigned SlotsFromList;
 
 void LoadMesh(XFILE *XFile, const char *FName) {
     if (MakeDeviceCurrent)
@@ -84,6 +88,15 @@ void XFileLoadAll() {
         if (i == 0)
             i = 1;
     }
+}
+
+void XFileFollowMap() {
+    if (!lpD3DDevice || XFileListRevision() == SlotsFromList)
+        return;
+    SlotsFromList = XFileListRevision();
+    StartupMark("map-file");
+    XFileLoadAll();
+    StartupMark("map-meshes");
 }
 
 void XFileReleaseAll() {

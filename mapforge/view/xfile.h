@@ -32,5 +32,8 @@ extern unsigned MeshSlotsRevision;
 
 // After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
 void XFileLoadAll();
+// A listener of MapChanged: XFileLoadAll when another X-file list is in place (a load, or the
+// undo or redo of one) and there is a device to load onto.
+void XFileFollowMap();
 // At exit: the same walk, releasing the slots it names.
 void XFileReleaseAll();

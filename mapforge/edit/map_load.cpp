@@ -1,13 +1,11 @@
-#include "view/map_load.h"
+#include "edit/map_load.h"
 
 #include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/map_changed.h"
+#include "edit/map_name.h"
+#include "edit/unsaved.h"
 #include "map/map_list.h"
-#include "view/history.h"
-#include "view/map_changed.h"
-#include "view/map_name.h"
-#include "view/startup_times.h"
-#include "view/unsaved.h"
-#include "view/xfile.h"
 
 #include <cstring>
 #include <filesystem>
@@ -28,12 +26,11 @@ void LoadMap() {
     ListInit();
     ListUpInit();
     DataLoad();
-    StartupMark("map-file");
-    XFileLoadAll();
-    StartupMark("map-meshes");
     HistoryLoad(head, tail, xhead, xtail, before);
     MapNameFromFile();
     HistoryMarkSaved();
+    // The mesh slots follow the new X-file list when the change is announced.
+    XFileListReplaced();
     MapChanged();
 }
 

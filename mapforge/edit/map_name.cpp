@@ -1,4 +1,4 @@
-#include "view/map_name.h"
+#include "edit/map_name.h"
 
 #include "edit/file_commands.h"
 
