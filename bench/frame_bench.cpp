@@ -42,21 +42,21 @@
 #include <string>
 #include <vector>
 
+#include "edit/map_changed.h"
+#include "edit/map_load.h"
 #include "map/map_list.h"
-#include "platform/math/d3dx_math.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gl/gl_device.h"
-#include "platform/xfile/mesh_file.h"
 #include "platform/gl/render_state.h"
+#include "platform/math/d3dx_math.h"
+#include "platform/qt/qt_main.h"
+#include "platform/xfile/mesh_file.h"
 #include "view/camera.h"
 #include "view/device.h"
 #include "view/fps.h"
 #include "view/frame.h"
-#include "view/map_changed.h"
-#include "view/map_load.h"
 #include "view/render_offscreen.h"
 #include "view/startup.h"
-#include "platform/qt/qt_main.h"
 #include "view/xfile.h"
 
 namespace {

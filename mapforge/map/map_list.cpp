@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
 
-#include "platform/dialogs/dialogs.h"
 
 Data *HeadData = nullptr;
 Data *TailData = nullptr;
@@ -96,20 +94,19 @@ void DataAllFree() {
     XHeadData = XTailData = XNextData = nullptr;
 }
 
-void DataSerch(int x, int y, int z) {
+bool FindPlace(int x, int y, int z) {
     NextData = HeadData;
-    if (x < GridMin || x > GridMax || y < GridMin || y > GridMax || z < GridMin || z > GridMax) {
-        MessageBoxA(nullptr, "範囲外の値が設定されています。", "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (x < GridMin || x > GridMax || y < GridMin || y > GridMax || z < GridMin || z > GridMax)
+        return false;
     while (x < NextData->Next->X)
         NextData = NextData->Next;
-    if (NextData->Next->X != x) return;
+    if (NextData->Next->X != x) return true;
     while (y < NextData->Next->Y)
         NextData = NextData->Next;
-    if (NextData->Next->Y != y) return;
+    if (NextData->Next->Y != y) return true;
     while (z < NextData->Next->Z)
         NextData = NextData->Next;
+    return true;
 }
 
 int DataChange(int x, int y, int z, int no) {
@@ -135,20 +132,16 @@ void DataSort(int x, int y, int z, int flag, int no) {
     NextData->Next = d;
 }
 
-void DataDelete(int x, int y, int z) {
+bool RemoveCell(int x, int y, int z) {
     Data *d = CellAfterCursor(x, y, z);
-    if (d == nullptr) {
-        MessageBoxA(nullptr, "データが見つかりません。", "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (d == nullptr) return false;
     d->Prev->Next = d->Next;
     d->Next->Prev = d->Prev;
     delete d;
+    return true;
 }
 
-void DataLine(int li) {
-    const int answer = MessageBoxA(nullptr, "Line幅に合わせてデータを変更", "LineW変更",
-                                   MB_YESNO | MB_ICONQUESTION);
+int SetLineWidth(int li, bool rescale) {
     // Below 2 the half-step threshold is 0 (every cell would move up a step) or there is
     // nothing to divide by, so such widths keep the grid coordinates, as a No does. From an
     // old width below 1 the world positions are all the origin (or mirrored): rescaling them
@@ -158,7 +151,7 @@ void DataLine(int li) {
     // terminator) keeps all its old ones: wrapped around, it would jump to the far side of
     // the map, and clamped, several cells would pile onto one coordinate for good.
     int kept = 0;
-    if (answer == IDYES && li >= 2 && LineW >= 1) {
+    if (rescale && li >= 2 && LineW >= 1) {
         for (NextData = HeadData->Next; NextData != TailData; NextData = NextData->Next) {
             int x, y, z;
             if (Rescale(NextData->X, li, &x) && Rescale(NextData->Y, li, &y) &&
@@ -172,11 +165,7 @@ void DataLine(int li) {
         }
     }
     LineW = li;
-    if (kept > 0) {
-        const std::string text =
-            "範囲外になる " + std::to_string(kept) + " 個のデータは変更しませんでした。";
-        MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
-    }
+    return kept;
 }
 
 bool XFileData(int *i, char *str) {

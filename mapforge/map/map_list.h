@@ -42,14 +42,20 @@ void ListInit();
 void ListUpInit();
 void DataAllFree();
 
-void DataSerch(int x, int y, int z);
+// Places the cursor NextData on the record after which a cell at these coordinates is or would
+// be; false, with the cursor on the head, for coordinates outside the grid (DataSerch shows
+// its box then).
+bool FindPlace(int x, int y, int z);
 int DataChange(int x, int y, int z, int no);
 // Stores nothing at X = -999, the map file's terminator (the search has shown the range box).
 void DataSort(int x, int y, int z, int flag, int no);
-void DataDelete(int x, int y, int z);
-// A cell that cannot be rescaled (a result beyond the int range, or X = -999) keeps its old
-// coordinates; a box says how many did.
-void DataLine(int li);
+// Unlinks and frees the cell right after the cursor when it has these coordinates; false when
+// it has not.
+bool RemoveCell(int x, int y, int z);
+// Makes li the cell width; with rescale, the cells' coordinates follow it (rounded). A cell that
+// cannot be rescaled (a result beyond the int range, or X = -999) keeps its old coordinates;
+// the result is how many did.
+int SetLineWidth(int li, bool rescale);
 
 bool XFileData(int *i, char *str);
 bool DrawData(int *i, int *flag, D3DXMATRIX *mXData);

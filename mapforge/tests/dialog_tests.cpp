@@ -24,10 +24,10 @@
 
 #include "support/map_fixture.h"
 #include "view/device.h"
-#include "view/history.h"
+#include "edit/history.h"
 #include "view/map_dialog.h"
-#include "view/map_edit.h"
-#include "view/map_name.h"
+#include "edit/map_edit.h"
+#include "edit/map_name.h"
 #include "view/render_offscreen.h"
 #include "view/xfile.h"
 

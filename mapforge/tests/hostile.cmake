@@ -7,7 +7,7 @@
 # display, as the other drawing tests).
 add_executable(mapforge_hostile_line_tests hostile_dataline.cpp)
 target_link_libraries(mapforge_hostile_line_tests PRIVATE
-  mapforge_map GTest::gtest GTest::gtest_main project_warnings)
+  mapforge_edit GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_hostile_line_tests TEST_PREFIX "hostile." DISCOVERY_TIMEOUT 30)
 
 if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")

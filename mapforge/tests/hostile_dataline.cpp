@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/list_commands.h"
 #include "map/map_list.h"
 #include "platform/dialogs/dialogs.h"
 

@@ -16,7 +16,7 @@ add_executable(mapforge_map_tests
 target_compile_definitions(mapforge_map_tests PRIVATE
   MAP_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
 target_link_libraries(mapforge_map_tests PRIVATE
-  mapforge_map mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
+  mapforge_edit mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 
 # Filter conversion of the Qt backend; draws nothing and needs no QApplication.

@@ -20,16 +20,17 @@
 #include <ctime>
 #include <string>
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/list_commands.h"
+#include "edit/map_edit.h"
+#include "edit/map_load.h"
+#include "edit/unsaved.h"
 #include "map/map_list.h"
 #include "platform/files/atoi_rule.h"
 #include "platform/files/folder_list.h"
 #include "platform/files/name_text.h"
 #include "ui_map_dialog.h"
-#include "view/history.h"
-#include "view/map_edit.h"
-#include "view/map_load.h"
-#include "view/unsaved.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "view/mouse.h"
 
+#include "edit/map_edit.h"
 #include "view/camera.h"
-#include "view/map_edit.h"
 #include "view/pick.h"
 
 // Degrees the camera turns per pixel of a right drag.

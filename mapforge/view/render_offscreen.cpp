@@ -1,13 +1,15 @@
 #include "view/render_offscreen.h"
 
+#include "edit/map_changed.h"
+#include "edit/map_load.h"
 #include "platform/dialogs/dialogs.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/device.h"
 #include "view/frame.h"
-#include "view/map_load.h"
-#include "view/startup.h"
 #include "view/shell.h"
+#include "view/startup.h"
+#include "view/xfile.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -67,6 +69,7 @@ bool OffscreenOpen(int width, int height) {
         return false;
     }
     MakeDeviceCurrent = MakeCurrent;
+    OnMapChanged(XFileFollowMap);
     return true;
 }
 

@@ -1,20 +1,20 @@
 #include "view/shell.h"
 
+#include "edit/history.h"
+#include "edit/map_changed.h"
+#include "edit/map_load.h"
+#include "edit/map_name.h"
+#include "edit/unsaved.h"
 #include "platform/qt/qt_loop.h"
 #include "platform/system/keys_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "view/device.h"
-#include "view/history.h"
-#include "view/map_changed.h"
 #include "view/map_dialog.h"
-#include "view/map_load.h"
-#include "view/map_name.h"
 #include "view/messages.h"
 #include "view/pick.h"
 #include "view/startup.h"
 #include "view/startup_times.h"
-#include "view/unsaved.h"
 
 long WndFunc(HWND hwnd, unsigned msg, unsigned long wParam, long) {
     switch (msg) {

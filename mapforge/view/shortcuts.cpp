@@ -1,12 +1,12 @@
 #include "view/shortcuts.h"
 
+#include "edit/history.h"
+#include "edit/map_edit.h"
+#include "edit/map_load.h"
+#include "edit/unsaved.h"
 #include "view/help.h"
-#include "view/history.h"
-#include "view/map_edit.h"
-#include "view/map_load.h"
 #include "view/pick.h"
 #include "view/snapshot.h"
-#include "view/unsaved.h"
 
 #include <QOpenGLWidget>
 

@@ -1,10 +1,10 @@
 #include "view/snapshot.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/map_name.h"
 #include "platform/files/name_text.h"
 #include "platform/files/new_file.h"
 #include "platform/system/clock_ms.h"
-#include "view/map_name.h"
 
 #include <QBuffer>
 #include <QByteArray>

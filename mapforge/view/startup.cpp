@@ -1,15 +1,15 @@
 #include "view/startup.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/map_changed.h"
 #include "map/map_list.h"
 #include "platform/files/file_lookup.h"
-#include "platform/system/clock_ms.h"
 #include "platform/gl/render_state.h"
+#include "platform/system/clock_ms.h"
 #include "view/cells.h"
 #include "view/device.h"
 #include "view/help.h"
-#include "view/history.h"
-#include "view/map_changed.h"
 #include "view/pick.h"
 #include "view/startup_times.h"
 #include "view/xfile.h"
@@ -59,6 +59,7 @@ void StartUpAfterDevice() {
     // the whole run, wherever a map is opened from later.
     std::error_code ec;
     SetLookupFolder(std::filesystem::current_path(ec).string());
+    OnMapChanged(XFileFollowMap);
     LoadMesh(&Target, "usoda.x");
     StartupMark("target");
     FileNameInit();

@@ -1,9 +1,13 @@
 #include "view/xfile.h"
 
+#include "edit/map_changed.h"
 #include "map/map_list.h"
-#include "platform/gl/d3dx_load.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/files/file_lookup.h"
+#include "platform/files/name_text.h"
+#include "platform/gl/d3dx_load.h"
 #include "view/device.h"
+#include "view/startup_times.h"
 
 #include <string>
 #include <vector>
@@ -12,6 +16,8 @@ XFILE Obj[4];
 XFILE Target;
 const char XFilePrefix[] = "data/xfile/";
 unsigned MeshSlotsRevision;
+// The X-file list the slots were last loaded from (XFileListRevision).
+static unsigned SlotsFromList;
 
 void LoadMesh(XFILE *XFile, const char *FName) {
     if (MakeDeviceCurrent)
@@ -96,6 +102,23 @@ std::vector<std::string> XFileLoadAll() {
         entry = true;
     }
     return failed;
+}
+
+void XFileFollowMap() {
+    if (!lpD3DDevice || XFileListRevision() == SlotsFromList)
+        return;
+    SlotsFromList = XFileListRevision();
+    StartupMark("map-file");
+    const std::vector<std::string> missing = XFileLoadAll();
+    StartupMark("map-meshes");
+    // Cells of those slots draw nothing, and clicks would place invisible cells.
+    if (!missing.empty()) {
+        std::string text = "Xファイル読み込み失敗:";
+        for (const std::string &name : missing)
+            text += " " + NameToUtf8(name);
+        text += "\n(" + NameToUtf8(GetLookupFolder() + "/" + XFilePrefix) + ")";
+        MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    }
 }
 
 void XFileReleaseAll() {

@@ -36,5 +36,9 @@ extern unsigned MeshSlotsRevision;
 // After a map load: slots 1..3 emptied, then slot 0 from CPXName and one slot per X-file
 // entry numbered 0..3. The map's entries whose mesh could not be loaded, as the map names them.
 std::vector<std::string> XFileLoadAll();
+// A listener of MapChanged: XFileLoadAll when another X-file list is in place (a load, or the
+// undo or redo of one) and there is a device to load onto; one box then names the map's
+// meshes that could not be had.
+void XFileFollowMap();
 // At exit: every slot released.
 void XFileReleaseAll();

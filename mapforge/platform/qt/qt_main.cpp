@@ -1,6 +1,8 @@
 #include "platform/qt/qt_main.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/map_name.h"
+#include "edit/unsaved.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/work_folder.h"
 #include "platform/qt/display.h"
@@ -9,12 +11,10 @@
 #include "platform/qt/x_display.h"
 #include "view/command_line.h"
 #include "view/device.h"
-#include "view/map_name.h"
 #include "view/render_offscreen.h"
 #include "view/shell.h"
 #include "view/startup.h"
 #include "view/startup_times.h"
-#include "view/unsaved.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>

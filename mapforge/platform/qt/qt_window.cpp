@@ -1,16 +1,16 @@
 #include "platform/qt/qt_window.h"
 
+#include "edit/map_load.h"
+#include "edit/unsaved.h"
 #include "platform/system/keys_state.h"
 #include "view/device.h"
 #include "view/frame.h"
-#include "view/map_load.h"
 #include "view/messages.h"
-#include "view/shell.h"
 #include "view/mouse.h"
 #include "view/pick.h"
+#include "view/shell.h"
 #include "view/shortcuts.h"
 #include "view/startup_times.h"
-#include "view/unsaved.h"
 
 #include <QApplication>
 #include <QCloseEvent>

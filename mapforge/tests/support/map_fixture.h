@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/list_commands.h"
 #include "map/map_list.h"
 #include "support/scripted_dialogs.h"
 

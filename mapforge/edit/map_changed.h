@@ -1,6 +1,7 @@
 // The one place where every change of the map is announced: a cell placed, changed or
 // erased, the cell width, a load, an undo or a redo. Whatever keeps something that follows
-// from the map (the window's title, anything the frame keeps for drawing) listens here.
+// from the map (the window's title, the pick, the mesh slots, the cell batches) listens here;
+// the edits and the history call no one else.
 #pragma once
 
 using MapListener = void (*)();
@@ -9,3 +10,9 @@ using MapListener = void (*)();
 void OnMapChanged(MapListener fn);
 // Called once a change is complete, never in the middle of one.
 void MapChanged();
+
+// A load, or the undo or redo of one, put another X-file list in place: called before the
+// change is announced. What keeps something made from that list compares the count.
+void XFileListReplaced();
+// How many times that has happened in this run.
+unsigned XFileListRevision();

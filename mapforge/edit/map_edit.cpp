@@ -1,8 +1,9 @@
-#include "view/map_edit.h"
+#include "edit/map_edit.h"
 
+#include "edit/history.h"
+#include "edit/list_commands.h"
+#include "edit/map_changed.h"
 #include "map/map_cells.h"
-#include "view/history.h"
-#include "view/map_changed.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,7 @@
-// The map text file and the choice of its name through the platform's file dialogs.
+// The map file as the user meets it: its name, the open and save dialogs, and loading and
+// saving with their boxes. The format is the map model's (map/map_format.h), the writing of a
+// whole file the file layer's (platform/files/whole_file.h); these only show the boxes and
+// call them.
 #pragma once
 
 #include "platform/dialogs/dialogs.h"

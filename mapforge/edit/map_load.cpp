@@ -1,31 +1,17 @@
-#include "view/map_load.h"
+#include "edit/map_load.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/map_changed.h"
+#include "edit/map_name.h"
+#include "edit/unsaved.h"
 #include "map/map_list.h"
-#include "platform/files/file_lookup.h"
-#include "platform/files/name_text.h"
-#include "view/history.h"
-#include "view/map_changed.h"
-#include "view/map_name.h"
-#include "view/startup_times.h"
-#include "view/unsaved.h"
-#include "view/xfile.h"
 
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
-
-// One box for every mesh of the map that could not be had: cells of those slots draw nothing,
-// and clicks would place invisible cells.
-static void ShowMissingMeshes(const std::vector<std::string> &names) {
-    std::string text = "Xファイル読み込み失敗:";
-    for (const std::string &name : names)
-        text += " " + NameToUtf8(name);
-    text += "\n(" + NameToUtf8(GetLookupFolder() + "/" + XFilePrefix) + ")";
-    MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
-}
 
 void LoadMap() {
     // A name that is no regular file is refused (DataLoad shows its box) before the map in
@@ -41,15 +27,12 @@ void LoadMap() {
     ListInit();
     ListUpInit();
     DataLoad();
-    StartupMark("map-file");
-    const std::vector<std::string> missing = XFileLoadAll();
-    StartupMark("map-meshes");
     HistoryLoad(head, tail, xhead, xtail, before);
     MapNameFromFile();
     HistoryMarkSaved();
+    // The mesh slots follow the new X-file list when the change is announced.
+    XFileListReplaced();
     MapChanged();
-    if (!missing.empty())
-        ShowMissingMeshes(missing);
 }
 
 bool LoadMapFile(const char *name) {

@@ -1,8 +1,8 @@
-#include "view/unsaved.h"
+#include "edit/unsaved.h"
 
-#include "map/map_file.h"
-#include "view/history.h"
-#include "view/map_name.h"
+#include "edit/file_commands.h"
+#include "edit/history.h"
+#include "edit/map_name.h"
 
 void (*ShowTitle)(const std::string &title);
 

@@ -1,9 +1,7 @@
-#include "view/history.h"
+#include "edit/history.h"
 
+#include "edit/map_changed.h"
 #include "map/map_cells.h"
-#include "view/device.h"
-#include "view/map_changed.h"
-#include "view/xfile.h"
 
 #include <deque>
 #include <memory>
@@ -12,13 +10,65 @@
 
 namespace {
 
-// One change of one cell. Before and After hold X, Y, Z and Code; a recode uses only the
-// codes, a move only the coordinates.
+void SetCell(Data *d, const int v[4], bool coords, bool code) {
+    if (!d)
+        return;
+    if (coords) {
+        d->X = v[0];
+        d->Y = v[1];
+        d->Z = v[2];
+    }
+    if (code)
+        d->Code = v[3];
+}
+
+// One change of one cell, which does and undoes itself. Before and After hold X, Y, Z and
+// Code; a recode uses only the codes, a move only the coordinates. Moves are done and undone
+// a run at a time (MoveRun), in one walk over the list.
 struct Change {
     enum Kind : unsigned char { Insert, Remove, Recode, Move } What;
     int Index;
     int Before[4];
     int After[4];
+
+    void Do() const {
+        switch (What) {
+        case Insert: DataInsertAt(Index, After[0], After[1], After[2], After[3]); break;
+        case Remove: DataRemove(DataAt(Index)); break;
+        case Recode: SetCell(DataAt(Index), After, false, true); break;
+        case Move: break;  // a run at a time: MoveRun
+        }
+    }
+
+    void Undo() const {
+        switch (What) {
+        case Insert: DataRemove(DataAt(Index)); break;
+        case Remove: DataInsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
+        case Recode: SetCell(DataAt(Index), Before, false, true); break;
+        case Move: break;
+        }
+    }
+};
+
+// A run of a rescale's moves, in rising order of place: done or undone in one walk over the
+// list, since they shift nothing.
+void MoveRun(const Change *first, const Change *last, bool undo) {
+    Data *d = HeadData->Next;
+    int at = 0;
+    for (const Change *c = first; c != last; ++c) {
+        for (; d != TailData && at < c->Index; ++at)
+            d = d->Next;
+        if (d == TailData)
+            return;
+        SetCell(d, undo ? c->Before : c->After, true, false);
+    }
+}
+
+// The cell width a step set.
+struct WidthChange {
+    int Before, After;
+    void Do() const { LineW = After; }
+    void Undo() const { LineW = Before; }
 };
 
 // The map a load step does not have in the globals: the one before the load while the step
@@ -35,13 +85,32 @@ struct OtherMap {
     OtherMap(const OtherMap &) = delete;
     OtherMap &operator=(const OtherMap &) = delete;
     ~OtherMap() { ListFree(Head, XHead); }
+
+    // Puts this map in the globals and keeps the one that was there: a load's Do and Undo
+    // alike.
+    void Swap(unsigned long long *savedState) {
+        std::swap(HeadData, Head);
+        std::swap(TailData, Tail);
+        std::swap(XHeadData, XHead);
+        std::swap(XTailData, XTail);
+        // The cursors pointed into the other lists; every walk places them again.
+        NextData = HeadData;
+        XNextData = XHeadData;
+        MapName now = CurrentMapName;
+        MapNameRestore(Name);
+        Name = std::move(now);
+        std::swap(*savedState, Saved);
+        // Whoever keeps something made from the X-file list (the mesh slots) learns of it
+        // from the change notification that follows.
+        XFileListReplaced();
+    }
 };
 
 struct Step {
     unsigned long long Id = 0;
     std::vector<Change> Changes;
     bool Width = false;
-    int LineBefore = 0, LineAfter = 0;
+    WidthChange Line{};
     std::unique_ptr<OtherMap> Load;
 
     bool Empty() const { return Changes.empty() && !Width && !Load; }
@@ -82,82 +151,17 @@ void Record(const Change &c) {
     HistoryEnd();
 }
 
-void SetCell(Data *d, const int v[4], bool coords, bool code) {
-    if (!d)
-        return;
-    if (coords) {
-        d->X = v[0];
-        d->Y = v[1];
-        d->Z = v[2];
-    }
-    if (code)
-        d->Code = v[3];
-}
-
-// A rescale's moves, in rising order of place, in one walk over the list.
-void ApplyMoves(const Change *first, const Change *last, bool before) {
-    Data *d = HeadData->Next;
-    int at = 0;
-    for (const Change *c = first; c != last; ++c) {
-        for (; d != TailData && at < c->Index; ++at)
-            d = d->Next;
-        if (d == TailData)
-            return;
-        SetCell(d, before ? c->Before : c->After, true, false);
-    }
-}
-
-void Revert(const Change &c) {
-    switch (c.What) {
-    case Change::Insert: DataRemove(DataAt(c.Index)); break;
-    case Change::Remove:
-        DataInsertAt(c.Index, c.Before[0], c.Before[1], c.Before[2], c.Before[3]);
-        break;
-    case Change::Recode: SetCell(DataAt(c.Index), c.Before, false, true); break;
-    case Change::Move: break;
-    }
-}
-
-void Apply(const Change &c) {
-    switch (c.What) {
-    case Change::Insert:
-        DataInsertAt(c.Index, c.After[0], c.After[1], c.After[2], c.After[3]);
-        break;
-    case Change::Remove: DataRemove(DataAt(c.Index)); break;
-    case Change::Recode: SetCell(DataAt(c.Index), c.After, false, true); break;
-    case Change::Move: break;
-    }
-}
-
-// Puts the step's other map in the globals and keeps the one that was there.
-void SwapMap(OtherMap &m) {
-    std::swap(HeadData, m.Head);
-    std::swap(TailData, m.Tail);
-    std::swap(XHeadData, m.XHead);
-    std::swap(XTailData, m.XTail);
-    // The cursors pointed into the other lists; every walk places them again.
-    NextData = HeadData;
-    XNextData = XHeadData;
-    MapName now = CurrentMapName;
-    MapNameRestore(m.Name);
-    m.Name = std::move(now);
-    std::swap(SavedState, m.Saved);
-    // The mesh slots follow the map's X-file list, as after the load itself.
-    if (lpD3DDevice)
-        XFileLoadAll();
-}
-
 // Undoes (forward false) or redoes a step: the changes in the reverse order of their making
 // or in their order, a load last done or first undone.
 void Run(Step &s, bool forward) {
     if (!forward && s.Load)
-        SwapMap(*s.Load);
+        s.Load->Swap(&SavedState);
     const int n = static_cast<int>(s.Changes.size());
     for (int k = 0; k < n; k++) {
         const int i = forward ? k : n - 1 - k;
         const Change &c = s.Changes[static_cast<std::size_t>(i)];
         if (c.What != Change::Move) {
-            forward ? Apply(c) : Revert(c);
+            forward ? c.Do() : c.Undo();
             continue;
         }
         // A run of moves is one walk, whichever way the step goes: they shift nothing.
@@ -165,21 +169,21 @@ void Run(Step &s, bool forward) {
         if (forward) {
             while (j + 1 < n && s.Changes[static_cast<std::size_t>(j + 1)].What == Change::Move)
                 j++;
-            ApplyMoves(&s.Changes[static_cast<std::size_t>(i)],
-                       &s.Changes[static_cast<std::size_t>(j)] + 1, false);
+            MoveRun(&s.Changes[static_cast<std::size_t>(i)],
+                    &s.Changes[static_cast<std::size_t>(j)] + 1, false);
             k += j - i;
         } else {
             while (j - 1 >= 0 && s.Changes[static_cast<std::size_t>(j - 1)].What == Change::Move)
                 j--;
-            ApplyMoves(&s.Changes[static_cast<std::size_t>(j)],
-                       &s.Changes[static_cast<std::size_t>(i)] + 1, true);
+            MoveRun(&s.Changes[static_cast<std::size_t>(j)],
+                    &s.Changes[static_cast<std::size_t>(i)] + 1, true);
             k += i - j;
         }
     }
     if (s.Width)
-        LineW = forward ? s.LineAfter : s.LineBefore;
+        forward ? s.Line.Do() : s.Line.Undo();
     if (forward && s.Load)
-        SwapMap(*s.Load);
+        s.Load->Swap(&SavedState);
 }
 
 } // namespace
@@ -214,9 +218,9 @@ void HistoryMove(int index, const int before[3], const int after[3]) {
 void HistoryWidth(int before, int after) {
     HistoryBegin();
     if (!Pending.Width)
-        Pending.LineBefore = before;
+        Pending.Line.Before = before;
     Pending.Width = true;
-    Pending.LineAfter = after;
+    Pending.Line.After = after;
     HistoryEnd();
 }
 

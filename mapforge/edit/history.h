@@ -9,8 +9,8 @@
 // undo writes what was written before the step.
 #pragma once
 
+#include "edit/map_name.h"
 #include "map/map_list.h"
-#include "view/map_name.h"
 
 constexpr int HistoryLimit = 1000;
 

@@ -4,8 +4,8 @@
 
 #include "platform/dialogs/dialogs.h"
 
-// Loads the map FileName names: fresh lists, DataLoad (with its boxes), then the mesh slots
-// the map names. The map before it is kept for undo; the loaded one counts as saved.
+// Loads the map FileName names: fresh lists, DataLoad (with its boxes), then the change is
+// announced (the mesh slots follow the map's X-file list). The map before it is kept for undo; the loaded one counts as saved.
 // A name that is there but is no regular file shows the read-failure box and
 // leaves the map and the slots as they are.
 void LoadMap();

@@ -2,11 +2,11 @@
 // changes question follow. No window: the edits run on the lists, boxes are scripted.
 #include "map/map_cells.h"
 #include "support/map_fixture.h"
-#include "view/history.h"
-#include "view/map_edit.h"
-#include "view/map_load.h"
-#include "view/map_name.h"
-#include "view/unsaved.h"
+#include "edit/history.h"
+#include "edit/map_edit.h"
+#include "edit/map_load.h"
+#include "edit/map_name.h"
+#include "edit/unsaved.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
-#include "view/map_name.h"
+#include "edit/map_name.h"
 
-#include "map/map_file.h"
+#include "edit/file_commands.h"
 
 #include <cstring>
 #include <filesystem>
