@@ -513,9 +513,11 @@ TEST_F(DialogLoadTest, LoadReadsTheChosenFileShowsItsBoxesAndFillsTheSlots) {
     EXPECT_FALSE(dialogs_->file_dialogs[0].save);
     EXPECT_EQ(dialogs_->file_dialogs[0].title, "開く");
     EXPECT_EQ(dialogs_->file_dialogs[0].owner, static_cast<HWND>(dialog_));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"MapData", "box.x", "none.x"}));
-    for (const RecordedBox &b : dialogs_->boxes)
-        EXPECT_EQ(b.caption, "SUCCESS");
+    // The load's boxes, then one naming the mesh that could not be had.
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"MapData", "box.x", "none.x",
+                                                    "Xファイル読み込み失敗: none.x\n(data/xfile/)"}));
+    for (std::size_t k = 0; k < dialogs_->boxes.size(); k++)
+        EXPECT_EQ(dialogs_->boxes[k].caption, k < 3 ? "SUCCESS" : "ERROR");
     EXPECT_EQ(Cells(), (std::vector<Cell>{{2, 0, 0, 100}, {0, 0, 0, 101}}));
     EXPECT_EQ(XEntries(), (std::vector<XEntry>{{3, "none.x"}, {1, "box.x"}}));
     EXPECT_STREQ(FileName, "two.txt");

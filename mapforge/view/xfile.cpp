@@ -116,7 +116,8 @@ void XFileFollowMap() {
         std::string text = "Xファイル読み込み失敗:";
         for (const std::string &name : missing)
             text += " " + NameToUtf8(name);
-        text += "\n(" + NameToUtf8(GetLookupFolder() + "/" + XFilePrefix) + ")";
+        const std::string &work = GetLookupFolder();
+        text += "\n(" + NameToUtf8((work.empty() ? "" : work + "/") + XFilePrefix) + ")";
         MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
     }
 }
