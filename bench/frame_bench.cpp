@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "edit/map_changed.h"
 #include "edit/map_load.h"
 #include "map/map_list.h"
@@ -49,7 +50,7 @@
 #include "platform/gl/gl_device.h"
 #include "platform/gl/render_state.h"
 #include "platform/math/d3dx_math.h"
-#include "platform/qt/qt_main.h"
+#include "platform/gl/gl_surface.h"
 #include "platform/xfile/mesh_file.h"
 #include "view/camera.h"
 #include "view/device.h"
@@ -60,15 +61,6 @@
 #include "view/xfile.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-int SilentBox(HWND, const char *, const char *, unsigned) { return IDOK; }
-bool NoFile(OPENFILENAMEA *) { return false; }
-const DialogBackend Silent = {SilentBox, NoFile, NoFile};
 
 // A cube of side 10 about the origin: 6 faces of 2 triangles, 4 vertices and one outward
 // normal per face, clockwise seen from outside (Direct3D's front faces), one grey material.
@@ -106,14 +98,6 @@ Mesh {
 }
 )";
 
-void WriteText(const std::string &name, const std::string &text) {
-    std::FILE *f = std::fopen(name.c_str(), "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-        std::perror(name.c_str());
-        std::exit(1);
-    }
-}
-
 // A block of side s (s^3 >= cells), filled x fastest; every cell holds the cube, no marks.
 std::string MakeMap(int cells, int *side) {
     int s = 1;
@@ -140,7 +124,7 @@ XFILE BuildBaseline(int *cubes) {
     std::vector<MeshVertex> v;
     std::vector<std::uint32_t> idx;
     for (Data *d = HeadData->Next; d != TailData; d = d->Next) {
-        if (d->Code % 100 != 1) continue;
+        if (CellNO(d->Code) != 1) continue;
         const auto base = static_cast<std::uint32_t>(v.size());
         for (std::uint32_t i = 0; i < cube.NumVertices; ++i) {
             MeshVertex m = cube.Vertices[i];
@@ -303,13 +287,13 @@ int main(int argc, char **argv) {
 
     UseViewSurfaceFormat();
     QApplication app(argc, argv);
-    SetDialogBackend(&Silent);
+    SetDialogBackend(&SilentDialogs);
     if (!OffscreenOpen(width, height)) {
         std::fprintf(stderr, "frame_bench: no OpenGL (run under xvfb-run)\n");
         return 1;
     }
     StartUpAfterDevice();
-    SetDialogBackend(&Silent);
+    SetDialogBackend(&SilentDialogs);
     auto *gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(QOpenGLContext::currentContext());
     if (!gl) {
         std::fprintf(stderr, "frame_bench: no OpenGL 2.1 functions\n");

@@ -7,10 +7,11 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLWidget>
-#include <QSurfaceFormat>
 
 #include <chrono>
 #include <cstdio>
+
+#include "platform/gl/gl_surface.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-    QSurfaceFormat fmt;
-    fmt.setRenderableType(QSurfaceFormat::OpenGL);
-    fmt.setVersion(2, 1);
-    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-    fmt.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(fmt);
+    UseViewSurfaceFormat();
     QApplication app(argc, argv);
     Window w;
     w.resize(640, 480);

@@ -26,21 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "edit/file_commands.h"
 #include "map/map_list.h"
 #include "platform/dialogs/dialogs.h"
 
 namespace {
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The load shows "MapData" and a box per X-file entry; a benchmark answers them unseen.
-int SilentBox(HWND, const char *, const char *, unsigned) { return IDOK; }
-bool NoFile(OPENFILENAMEA *) { return false; }
-const DialogBackend Silent = {SilentBox, NoFile, NoFile};
 
 // A map in the writer's own layout: three X files, then the cells of a 100 x 100 x ... block,
 // codes 1..3 with every seventh cell a check point.
@@ -56,14 +47,6 @@ std::string MakeMap(int cells) {
     }
     s += "-999-999-999-01";
     return s;
-}
-
-void WriteFile(const char *name, const std::string &text) {
-    std::FILE *f = std::fopen(name, "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
-        std::perror(name);
-        std::exit(1);
-    }
 }
 
 // The baseline: the whole file read through one reused 64 KB buffer (the size the map reader
@@ -184,7 +167,7 @@ int main(int argc, char **argv) {
     }
     if (top_pad >= 0) mallopt(M_TOP_PAD, static_cast<int>(top_pad));
     if (mmap_threshold >= 0) mallopt(M_MMAP_THRESHOLD, static_cast<int>(mmap_threshold));
-    SetDialogBackend(&Silent);
+    SetDialogBackend(&SilentDialogs);
 
     char tmpl[] = "/tmp/map_bench.XXXXXX";
     if (dir.empty()) {
@@ -204,7 +187,7 @@ int main(int argc, char **argv) {
     {
         std::string text = MakeMap(cells);
         file_size = text.size();
-        WriteFile("bench_map.txt", text);
+        WriteText("bench_map.txt", text);
     }
     std::printf("# cells=%d file_bytes=%zu top_pad=%ld mmap_threshold=%ld\n", cells, file_size,
                 top_pad, mmap_threshold);

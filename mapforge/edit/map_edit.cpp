@@ -6,7 +6,6 @@
 #include "map/map_cells.h"
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 int BrushNO = 1;
@@ -66,11 +65,10 @@ bool EditPlace(int x, int y, int z) {
         return false;
     // Inside the grid the cell goes where the dialog's Apply would put it. Outside it, where
     // Apply would show its range box first, the mouse puts it at the front without a box.
-    if (x >= 0 && x <= 199 && y >= 0 && y <= 199 && z >= 0 && z <= 199)
+    if (InGrid(x, y, z))
         return EditSort(x, y, z, BrushCP, BrushNO);
     // The same code DataSort would store, wrapping as it does; -1 stores nothing.
-    const int code = static_cast<int>(static_cast<std::uint32_t>(BrushCP) * 100u +
-                                      static_cast<std::uint32_t>(BrushNO));
+    const int code = CellCode(BrushCP, BrushNO);
     if (code == -1)
         return false;
     Data *d = DataInsertAt(0, x, y, z, code);

@@ -27,9 +27,6 @@ constexpr int XTailNumber = 101;
 // off every cell written after it.
 constexpr int FileTerminatorX = -999;
 
-constexpr int GridMin = 0;
-constexpr int GridMax = 199;
-
 // The record after the cursor when it is a cell (not the tail sentinel) with exactly these
 // coordinates; the tail's -999 values must never be taken for a cell.
 Data *CellAfterCursor(int x, int y, int z) {
@@ -96,7 +93,7 @@ void DataAllFree() {
 
 bool FindPlace(int x, int y, int z) {
     NextData = HeadData;
-    if (x < GridMin || x > GridMax || y < GridMin || y > GridMax || z < GridMin || z > GridMax)
+    if (!InGrid(x, y, z))
         return false;
     while (x < NextData->Next->X)
         NextData = NextData->Next;
@@ -117,10 +114,7 @@ int DataChange(int x, int y, int z, int no) {
 void DataSort(int x, int y, int z, int flag, int no) {
     // The search has shown its range box for it; storing the cell would cut the file.
     if (x == FileTerminatorX) return;
-    // Unsigned arithmetic wraps as the 32-bit machine code did, where a signed overflow from
-    // typed-in values would be undefined.
-    const int code = static_cast<int>(static_cast<std::uint32_t>(flag) * 100u +
-                                      static_cast<std::uint32_t>(no));
+    const int code = CellCode(flag, no);
     if (Data *d = CellAfterCursor(x, y, z)) {
         d->Code = code;
         return;
@@ -193,8 +187,8 @@ bool DrawData(int *i, int *flag, D3DXMATRIX *mXData) {
         return static_cast<float>(static_cast<std::int64_t>(c) * LineW);
     };
     D3DXMatrixTranslation(mXData, world(NextData->X), world(NextData->Y), world(NextData->Z));
-    *flag = NextData->Code / 100;
-    *i = NextData->Code % 100;
+    *flag = CellCP(NextData->Code);
+    *i = CellNO(NextData->Code);
     NextData = NextData->Next;
     return true;
 }

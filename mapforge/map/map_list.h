@@ -4,6 +4,8 @@
 // interleave, because no frame is drawn while a modal window is open.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/math/d3dx_math.h"
 
 // One occupied grid cell. Code = CP * 100 + NO (object number NO selects a mesh slot, a
@@ -16,6 +18,22 @@ struct Data {
     int Z;
     int Code;
 };
+
+// A cell's Code from its check-point mark and object number. Unsigned arithmetic wraps as the
+// 32-bit machine code did, where a signed overflow from typed-in values would be undefined.
+constexpr int CellCode(int cp, int no) {
+    return static_cast<int>(static_cast<std::uint32_t>(cp) * 100u + static_cast<std::uint32_t>(no));
+}
+constexpr int CellCP(int code) { return code / 100; }
+constexpr int CellNO(int code) { return code % 100; }
+
+// The grid the search accepts, on each axis; the map dialog's range box guards it.
+constexpr int GridMin = 0;
+constexpr int GridMax = 199;
+constexpr bool InGrid(int x, int y, int z) {
+    return x >= GridMin && x <= GridMax && y >= GridMin && y <= GridMax && z >= GridMin &&
+           z <= GridMax;
+}
 
 // One X file that the map names, loaded into mesh slot Number.
 struct XData {

@@ -14,6 +14,7 @@
 #include "view/render_offscreen.h"
 #include "view/startup.h"
 #include "edit/unsaved.h"
+#include "platform/gl/gl_surface.h"
 #include "platform/qt/qt_main.h"
 #include "view/xfile.h"
 #include "view_process.h"

@@ -106,7 +106,7 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
         SetDlgItemValue(hWnd, IDC_Y, 0);
         SetDlgItemValue(hWnd, IDC_Z, 0);
         SetDlgItemValue(hWnd, IDC_CP, 0);
-        SetDlgItemValue(hWnd, IDC_NO, CellLookup(0, 0, 0) % 100);
+        SetDlgItemValue(hWnd, IDC_NO, CellNO(CellLookup(0, 0, 0)));
         SetDlgItemValue(hWnd, IDC_LINE, LineW);
         DlgDirListComboBoxA(hWnd, CurrentPath, IDC_FILES);
         return TRUE;
@@ -173,7 +173,7 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
                 X = GetDlgItemValue(hWnd, IDC_X);
                 Y = GetDlgItemValue(hWnd, IDC_Y);
                 Z = GetDlgItemValue(hWnd, IDC_Z);
-                SetDlgItemValue(hWnd, IDC_NO, CellLookup(X, Y, Z) % 100);
+                SetDlgItemValue(hWnd, IDC_NO, CellNO(CellLookup(X, Y, Z)));
             }
             break;
         default:
@@ -262,8 +262,8 @@ void ShowCellInMapDialog(QDialog *dialog, const Data *cell) {
         const int value = id == IDC_X    ? cell->X
                           : id == IDC_Y  ? cell->Y
                           : id == IDC_Z  ? cell->Z
-                          : id == IDC_NO ? cell->Code % 100
-                                         : cell->Code / 100;
+                          : id == IDC_NO ? CellNO(cell->Code)
+                                         : CellCP(cell->Code);
         field->setText(QString::number(value));
     }
     TextControl(hWnd, IDC_X)->selectAll();

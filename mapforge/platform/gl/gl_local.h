@@ -51,6 +51,8 @@ struct GLTexture {
 // Everything the record holds, onto the current context: used at creation, after a reset
 // and after the overlay, which draws with states of its own.
 void ApplyAll(GLDevice *dev);
+
+// gl_transform.cpp
 // World x View as OpenGL's model-view matrix.
 void LoadModelView(GLDevice *dev);
 

@@ -72,17 +72,6 @@ static void ApplyRenderState(GLDevice *dev, unsigned state) {
     }
 }
 
-// Direct3D keeps world and view apart; OpenGL's model-view matrix is their product. The
-// layouts agree (see d3dx_math.h), so the row-vector product World x View loads as is.
-void LoadModelView(GLDevice *dev) {
-    if (!dev->gl)
-        return;
-    D3DXMATRIX wv;
-    D3DXMatrixMultiply(&wv, &dev->World, &dev->View);
-    dev->gl->glMatrixMode(GL_MODELVIEW);
-    dev->gl->glLoadMatrixf(&wv.m[0][0]);
-}
-
 static void LoadProjection(GLDevice *dev) {
     if (!dev->gl)
         return;

@@ -5,6 +5,7 @@
 #include "edit/unsaved.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/work_folder.h"
+#include "platform/gl/gl_surface.h"
 #include "platform/qt/display.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_window.h"
@@ -17,7 +18,6 @@
 #include "view/startup_times.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 
 #include <cstdio>
 #include <cstring>
@@ -101,16 +101,6 @@ static int RunWindow(const CommandLine *cl) {
     int code = QApplication::exec();
     WindowClose();
     return code;
-}
-
-void UseViewSurfaceFormat() {
-    // The fixed-function pipeline, and the 16-bit depth buffer the device asks for.
-    QSurfaceFormat fmt;
-    fmt.setRenderableType(QSurfaceFormat::OpenGL);
-    fmt.setVersion(2, 1);
-    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
-    fmt.setDepthBufferSize(16);
-    QSurfaceFormat::setDefaultFormat(fmt);
 }
 
 int WinMain(int argc, char **argv) {

@@ -4,10 +4,6 @@
 class QWidget;
 struct CommandLine;
 
-// Asks Qt for the contexts the device needs: OpenGL 2.1 compatibility, 16-bit depth. Call
-// before the QApplication is made.
-void UseViewSurfaceFormat();
-
 // The window's start-up (window, device, settings, Target, empty map, and the command
 // line's map and camera) and its shutdown, either side of the event loop. WindowOpen is
 // false when start-up failed; its box has been shown then.

@@ -1,0 +1,13 @@
+#include "platform/gl/gl_surface.h"
+
+#include <QSurfaceFormat>
+
+void UseViewSurfaceFormat() {
+    // The fixed-function pipeline, and the 16-bit depth buffer the device asks for.
+    QSurfaceFormat fmt;
+    fmt.setRenderableType(QSurfaceFormat::OpenGL);
+    fmt.setVersion(2, 1);
+    fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
+    fmt.setDepthBufferSize(16);
+    QSurfaceFormat::setDefaultFormat(fmt);
+}
