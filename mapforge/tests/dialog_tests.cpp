@@ -261,8 +261,8 @@ TEST_F(DialogTest, ACoordinateOutOfRangeShowsTheRangeBoxAtTheKeystrokeThatMakesI
         const char *keys;
         int box_after; // index of the keystroke after which the first box shows; -1 none
     } cases[] = {
-        {IDC_X, "199", -1}, {IDC_X, "200", 2},  {IDC_Y, "-", -1},
-        {IDC_Y, "-1", 1},   {IDC_Z, "2500", 2}, {IDC_Z, "x7", -1},
+        {IDC_X, "-998", -1}, {IDC_X, "-999", 3},  {IDC_Y, "-", -1},
+        {IDC_Y, "-1000", 4}, {IDC_Z, "2500", -1}, {IDC_Z, "x7", -1},
     };
     for (const auto &c : cases) {
         // Start each case from the origin in all three fields.

@@ -182,14 +182,36 @@ TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
     // to the camera's right, (20, 0, -160): cell (1, 0, -8).
     RightDrag({100, 240}, {460, 240});
     Click(middle);
-    // Both lie outside the grid, so each went to the front of the list; the file holds them
-    // the other way round.
+    // The search puts the higher X first in the list, as the dialog's Apply would; the file
+    // holds them the other way round.
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
 
     // Shift + click erases the cell under the pointer, wherever it is in the list.
     RightDrag({460, 240}, {100, 240}); // facing +z again, from z -160
     Click(middle, true);
     EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
+}
+
+// No click stores a cell at X = -999, which would end the saved file's cells there: one cell
+// ahead of a camera at x -19980 lies outside the grid, the overlay says so, and a click there
+// stores nothing. One step to the right the click places as anywhere else.
+TEST_F(Editing, AClickNeverStoresACellOnTheFilesTerminator) {
+    Write("t.txt", MapText({}));
+    StartEditor({"--map", "t.txt", "--camera", "-19980,0,-200,0,0"});
+    const Pixel middle = {320, 240};
+    Hover(middle);
+    const std::string lines = "FPS = 0\nx:-999 y:0 z:-10\noutside the grid x:-999 y:0 z:-9";
+    ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, lines) == 0; }))
+        << LineMismatches(shot_, 2, lines);
+    Click(middle);
+    EXPECT_EQ(Title(), "t.txt - Direct X");
+    EXPECT_EQ(Save("t.txt"), MapText({}));
+
+    Keys("Escape");
+    EXPECT_EQ(WaitExit(), 0);
+    StartEditor({"--map", "t.txt", "--camera", "-19960,0,-200,0,0"});
+    Click(middle);
+    EXPECT_EQ(Save("t.txt"), MapText({{-998, 0, -9, 1}}));
 }
 
 TEST_F(Editing, ADragCannotPitchBeyondTheArrowKeysLimit) {
