@@ -469,7 +469,7 @@ TEST_F(DialogTest, CancellingTheSaveDialogWritesNothing) {
     Place(2, 2, 2, 1, 0);
     dialogs_->CancelFile();
     Click(IDC_SAVE);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"書き込みエラー"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << "a cancel is no error";
     // The file under the old name is another map's; it stays as it was.
     EXPECT_EQ(ReadFile(dir_ / "vol.txt"), "XFileName 1 old.x ChipData -999-999-999-01");
     EXPECT_STREQ(FileName, "vol.txt");
@@ -563,7 +563,7 @@ TEST_F(DialogLoadTest, CancellingTheOpenDialogKeepsTheMapInMemory) {
             QTest::keyClick(Field(IDC_X), Qt::Key_Escape);
         else
             Click(IDC_LOAD);
-        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"変更を保存しますか?", "読み込みエラー"}));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"変更を保存しますか?"}));
         EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 2}}));
         EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
         EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded

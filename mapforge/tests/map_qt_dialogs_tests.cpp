@@ -255,4 +255,24 @@ TEST_F(QtBackend, SaveDialogAddsTheDefaultExtensionToABareName) {
     }
 }
 
+// A path that does not fit the caller's buffer would name another file once cut: the dialog
+// fails and says why, where a cancel says nothing.
+TEST_F(QtBackend, APathLongerThanTheBufferFailsACancelIsNoFailure) {
+    char file[16] = "", title[256] = "";
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, nullptr};
+    const QString chosen = QString::fromStdString((dir_ / "a rather long map name.txt").string());
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(chosen);
+        static_cast<QDialog *>(d)->accept();
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    EXPECT_STREQ(file, "");
+    WhenShown<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
 } // namespace

@@ -199,6 +199,10 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     if (undecoded && !undecoded->Chosen().empty()) {
         const std::string &path = undecoded->Chosen();
         const std::size_t slash = path.rfind('/');
+        if (path.size() >= ofn->nMaxFile) {
+            SetCommDlgExtendedError(FNERR_BUFFERTOOSMALL);
+            return false;
+        }
         CopyOut(ofn->lpstrFile, ofn->nMaxFile, QByteArray::fromStdString(path));
         CopyOut(ofn->lpstrFileTitle, ofn->nMaxFileTitle,
                 QByteArray::fromStdString(path.substr(slash + 1)));
@@ -210,6 +214,11 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     if (chosen.isEmpty()) return false;
 
     const QFileInfo file(chosen.first());
+    // A path cut to fit would name another file: the dialog fails instead, as Win32's does.
+    if (QFile::encodeName(file.absoluteFilePath()).size() >= static_cast<qsizetype>(ofn->nMaxFile)) {
+        SetCommDlgExtendedError(FNERR_BUFFERTOOSMALL);
+        return false;
+    }
     CopyOut(ofn->lpstrFile, ofn->nMaxFile, QFile::encodeName(file.absoluteFilePath()));
     CopyOut(ofn->lpstrFileTitle, ofn->nMaxFileTitle, QFile::encodeName(file.fileName()));
     // The Win32 dialogs leave the process in the chosen file's folder unless told not to;
