@@ -41,6 +41,9 @@ bool RunFileDialog(HWND owner, bool save) {
     ofn.lpstrTitle = save ? "保存" : "開く";
     ofn.Flags =
         save ? OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    // A map saved as "level" would be listed by no filter of the open dialog and opened by
+    // no drop: a name typed without an extension gets ".txt", the maps' own.
+    ofn.lpstrDefExt = save ? "txt" : nullptr;
     return save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
 }
 
@@ -73,17 +76,23 @@ void FileNameInit() {
 
 // A cancelled dialog leaves FileName as it was; the caller learns of it from the result, so
 // that it can keep the map in memory instead of saving or reloading under the old name.
-bool GetFileName(HWND owner) {
-    if (RunFileDialog(owner, false)) return true;
-    MessageBoxA(owner, "読み込みエラー", "ERROR", MB_OK);
+// A dialog the user cancelled is no error and shows nothing; one that failed says why.
+static bool FileDialog(HWND owner, bool save) {
+    if (RunFileDialog(owner, save)) return true;
+    if (const unsigned error = CommDlgExtendedError()) {
+        std::string text = save ? "書き込みエラー" : "読み込みエラー";
+        text += error == FNERR_BUFFERTOOSMALL
+                    ? " (the chosen path is longer than " + std::to_string(sizeof FullFileName - 1) +
+                          " bytes)"
+                    : " (file dialog error " + std::to_string(error) + ")";
+        MessageBoxA(owner, text.c_str(), "ERROR", MB_OK);
+    }
     return false;
 }
 
-bool SaveFileName(HWND owner) {
-    if (RunFileDialog(owner, true)) return true;
-    MessageBoxA(owner, "書き込みエラー", "ERROR", MB_OK);
-    return false;
-}
+bool GetFileName(HWND owner) { return FileDialog(owner, false); }
+
+bool SaveFileName(HWND owner) { return FileDialog(owner, true); }
 
 bool DataSave() {
     const std::string bytes = MapWrite(CurrentLists());

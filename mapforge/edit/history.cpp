@@ -191,11 +191,17 @@ void Run(Step &s, bool forward) {
 void HistoryBegin() {
     if (Depth++ == 0)
         Pending = Step{};
+    // A change announced inside the step (an Apply's cell, its LINE) is announced once the
+    // step is in the history: the title would otherwise see the map as saved.
+    MapChangesHold();
 }
 
 void HistoryEnd() {
-    if (Depth > 0 && --Depth == 0)
+    if (Depth <= 0)
+        return;
+    if (--Depth == 0)
         Push(std::move(Pending));
+    MapChangesRelease();
 }
 
 void HistoryInsert(int index, const Data &cell) {

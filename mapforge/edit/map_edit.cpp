@@ -61,22 +61,11 @@ void EditLine(int li) {
 }
 
 bool EditPlace(int x, int y, int z) {
-    if (DataFind(x, y, z))
+    // The mouse places where the dialog's Apply takes a cell without its range box: inside the
+    // grid, which also keeps it off the file's terminator.
+    if (!InGrid(x, y, z) || DataFind(x, y, z))
         return false;
-    // Inside the grid the cell goes where the dialog's Apply would put it. Outside it, where
-    // Apply would show its range box first, the mouse puts it at the front without a box.
-    if (InGrid(x, y, z))
-        return EditSort(x, y, z, BrushCP, BrushNO);
-    // The same code DataSort would store, wrapping as it does; -1 stores nothing.
-    const int code = CellCode(BrushCP, BrushNO);
-    if (code == -1)
-        return false;
-    Data *d = DataInsertAt(0, x, y, z, code);
-    if (!d)
-        return false;
-    HistoryInsert(0, *d);
-    MapChanged();
-    return true;
+    return EditSort(x, y, z, BrushCP, BrushNO);
 }
 
 void EditErase(Data *cell) {

@@ -13,7 +13,8 @@ bool EditSort(int x, int y, int z, int flag, int no);
 void EditDelete(int x, int y, int z);
 // The dialog's LINE: DataLine with its question; the rescaled coordinates and the new width.
 void EditLine(int li);
-// The mouse: a cell with the brush into a place no cell holds (false, with nothing changed,
-// when one does), and the erasing of the very record picked.
+// The mouse: a cell with the brush into a place of the grid no cell holds (false, with
+// nothing changed, when one does or the place is outside the grid), and the erasing of the
+// very record picked.
 bool EditPlace(int x, int y, int z);
 void EditErase(Data *cell);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 void LoadMap() {
     // A name that is no regular file is refused (DataLoad shows its box) before the map in

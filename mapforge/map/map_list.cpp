@@ -23,10 +23,6 @@ constexpr int TailCoord = -999;
 // One above the highest slot a map can name, so no entry number ever matches it.
 constexpr int XTailNumber = 101;
 
-// A cell whose X reads as this ends the map file's cell section: one stored there would cut
-// off every cell written after it.
-constexpr int FileTerminatorX = -999;
-
 // The record after the cursor when it is a cell (not the tail sentinel) with exactly these
 // coordinates; the tail's -999 values must never be taken for a cell.
 Data *CellAfterCursor(int x, int y, int z) {
@@ -113,7 +109,7 @@ int DataChange(int x, int y, int z, int no) {
 
 void DataSort(int x, int y, int z, int flag, int no) {
     // The search has shown its range box for it; storing the cell would cut the file.
-    if (x == FileTerminatorX) return;
+    if (!StorableCell(x)) return;
     const int code = CellCode(flag, no);
     if (Data *d = CellAfterCursor(x, y, z)) {
         d->Code = code;
@@ -149,7 +145,7 @@ int SetLineWidth(int li, bool rescale) {
         for (NextData = HeadData->Next; NextData != TailData; NextData = NextData->Next) {
             int x, y, z;
             if (Rescale(NextData->X, li, &x) && Rescale(NextData->Y, li, &y) &&
-                Rescale(NextData->Z, li, &z) && x != FileTerminatorX) {
+                Rescale(NextData->Z, li, &z) && StorableCell(x)) {
                 NextData->X = x;
                 NextData->Y = y;
                 NextData->Z = z;

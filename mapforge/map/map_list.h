@@ -27,13 +27,19 @@ constexpr int CellCode(int cp, int no) {
 constexpr int CellCP(int code) { return code / 100; }
 constexpr int CellNO(int code) { return code % 100; }
 
-// The grid the search accepts, on each axis; the map dialog's range box guards it.
-constexpr int GridMin = 0;
-constexpr int GridMax = 199;
-constexpr bool InGrid(int x, int y, int z) {
-    return x >= GridMin && x <= GridMax && y >= GridMin && y <= GridMax && z >= GridMin &&
-           z <= GridMax;
-}
+// A cell whose X reads as this ends the map file's cells: one stored there would cut off every
+// cell saved after it. No way of adding or moving a cell stores one there.
+constexpr int FileTerminatorX = -999;
+constexpr bool StorableCell(int x) { return x != FileTerminatorX; }
+
+// The grid: every coordinate from one above the tail sentinel's (-999) up. The search walks
+// the list down to the tail, so a coordinate at or below the tail's would run past it; the
+// same bound keeps every cell off the file's terminator. The mouse places only inside it and
+// the map dialog's range box warns outside it, so that every cell the mouse can place or
+// point at is one the dialog takes without a box. (A fixed 0..199 would box every cell of a
+// map that, like the sample, spreads around the origin.)
+constexpr int GridMin = -998;
+constexpr bool InGrid(int x, int y, int z) { return x >= GridMin && y >= GridMin && z >= GridMin; }
 
 // One X file that the map names, loaded into mesh slot Number.
 struct XData {

@@ -349,9 +349,8 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     EXPECT_EQ(ChangedPixels(before, open, view, {overlay, dialog}), 0);
     const double dialog_share = CoreShare(editor_);
 
-    // Y 200 is out of range: the range box comes up at the keystroke, and it is painted.
-    Keys("Tab");
-    TypeText("200");
+    // Y -1000 is outside the grid: the range box comes up at the keystroke, and it is painted.
+    Keys("Tab minus 1 0 0 0");
     const std::string box_id = WaitWindow("ERROR");
     ASSERT_FALSE(box_id.empty());
     const QRect box = Geometry(box_id);

@@ -261,8 +261,8 @@ TEST_F(DialogTest, ACoordinateOutOfRangeShowsTheRangeBoxAtTheKeystrokeThatMakesI
         const char *keys;
         int box_after; // index of the keystroke after which the first box shows; -1 none
     } cases[] = {
-        {IDC_X, "199", -1}, {IDC_X, "200", 2},  {IDC_Y, "-", -1},
-        {IDC_Y, "-1", 1},   {IDC_Z, "2500", 2}, {IDC_Z, "x7", -1},
+        {IDC_X, "-998", -1}, {IDC_X, "-999", 3},  {IDC_Y, "-", -1},
+        {IDC_Y, "-1000", 4}, {IDC_Z, "2500", -1}, {IDC_Z, "x7", -1},
     };
     for (const auto &c : cases) {
         // Start each case from the origin in all three fields.
@@ -469,7 +469,7 @@ TEST_F(DialogTest, CancellingTheSaveDialogWritesNothing) {
     Place(2, 2, 2, 1, 0);
     dialogs_->CancelFile();
     Click(IDC_SAVE);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"書き込みエラー"});
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{}) << "a cancel is no error";
     // The file under the old name is another map's; it stays as it was.
     EXPECT_EQ(ReadFile(dir_ / "vol.txt"), "XFileName 1 old.x ChipData -999-999-999-01");
     EXPECT_STREQ(FileName, "vol.txt");
@@ -513,9 +513,11 @@ TEST_F(DialogLoadTest, LoadReadsTheChosenFileShowsItsBoxesAndFillsTheSlots) {
     EXPECT_FALSE(dialogs_->file_dialogs[0].save);
     EXPECT_EQ(dialogs_->file_dialogs[0].title, "開く");
     EXPECT_EQ(dialogs_->file_dialogs[0].owner, static_cast<HWND>(dialog_));
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"MapData", "box.x", "none.x"}));
-    for (const RecordedBox &b : dialogs_->boxes)
-        EXPECT_EQ(b.caption, "SUCCESS");
+    // The load's boxes, then one naming the mesh that could not be had.
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"MapData", "box.x", "none.x",
+                                                    "Xファイル読み込み失敗: none.x\n(data/xfile/)"}));
+    for (std::size_t k = 0; k < dialogs_->boxes.size(); k++)
+        EXPECT_EQ(dialogs_->boxes[k].caption, k < 3 ? "SUCCESS" : "ERROR");
     EXPECT_EQ(Cells(), (std::vector<Cell>{{2, 0, 0, 100}, {0, 0, 0, 101}}));
     EXPECT_EQ(XEntries(), (std::vector<XEntry>{{3, "none.x"}, {1, "box.x"}}));
     EXPECT_STREQ(FileName, "two.txt");
@@ -561,7 +563,7 @@ TEST_F(DialogLoadTest, CancellingTheOpenDialogKeepsTheMapInMemory) {
             QTest::keyClick(Field(IDC_X), Qt::Key_Escape);
         else
             Click(IDC_LOAD);
-        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"変更を保存しますか?", "読み込みエラー"}));
+        EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"変更を保存しますか?"}));
         EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 2}}));
         EXPECT_EQ(XEntries(), (std::vector<XEntry>{{1, "box.x"}}));
         EXPECT_EQ(Obj[0].lpMesh, nullptr); // no slot was (re)loaded

@@ -56,24 +56,24 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
          [](auto &) { EditDelete(2, 2, 2); },
          {{5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}},
          20},
-        {"the mouse places outside the grid at the front",
-         [](auto &) { EXPECT_TRUE(EditPlace(-1, 0, 0)); },
-         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}},
+        {"the mouse places where the search puts it: the greatest X first",
+         [](auto &) { EXPECT_TRUE(EditPlace(9, 0, 0)); },
+         {{9, 0, 0, 1}, {5, 5, 5, 109}, {1, 1, 1, 2}, {7, 0, 0, 101}},
          20},
         {"the mouse erases the very record picked",
          [](auto &) { EditErase(DataAt(2)); },
-         {{-1, 0, 0, 1}, {5, 5, 5, 109}, {7, 0, 0, 101}},
+         {{9, 0, 0, 1}, {5, 5, 5, 109}, {7, 0, 0, 101}},
          20},
         {"LINE 40 answered Yes rescales",
          [](auto &) { EditLine(40); },
-         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
+         {{5, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
          40},
         {"LINE 10 answered No keeps the cells",
          [](ScriptedDialogs &d) {
              d.AnswerBoxes({IDNO});
              EditLine(10);
          },
-         {{0, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
+         {{5, 0, 0, 1}, {3, 3, 3, 109}, {4, 0, 0, 101}},
          10},
         {"an Apply with a new LINE and a cell is one step",
          [](auto &) {
@@ -82,7 +82,7 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
              EditSort(2, 0, 0, 0, 5);
              HistoryEnd();
          },
-         {{2, 0, 0, 5}, {0, 0, 0, 1}, {2, 2, 2, 109}, {2, 0, 0, 101}},
+         {{3, 0, 0, 1}, {2, 2, 2, 109}, {2, 0, 0, 5}},
          20},
         {"a load replaces the map",
          [](auto &) { ASSERT_TRUE(LoadMapFile("b.txt")); },
@@ -102,8 +102,7 @@ TEST_F(History, UndoAndRedoGiveBackEveryListInItsOrder) {
         widths.push_back(r.line_w);
     }
     EXPECT_STREQ(FileName, "b.txt");
-    // The mouse placed outside the grid without the range box; only the questions and the
-    // load's box were shown.
+    // No edit showed the range box; only the questions and the load's box were shown.
     EXPECT_EQ(
         dialogs_->BoxTexts(),
         (std::vector<std::string>{"Line幅に合わせてデータを変更", "Line幅に合わせてデータを変更",

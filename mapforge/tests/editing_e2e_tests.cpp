@@ -182,14 +182,36 @@ TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
     // to the camera's right, (20, 0, -160): cell (1, 0, -8).
     RightDrag({100, 240}, {460, 240});
     Click(middle);
-    // Both lie outside the grid, so each went to the front of the list; the file holds them
-    // the other way round.
+    // The search puts the higher X first in the list, as the dialog's Apply would; the file
+    // holds them the other way round.
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
 
     // Shift + click erases the cell under the pointer, wherever it is in the list.
     RightDrag({460, 240}, {100, 240}); // facing +z again, from z -160
     Click(middle, true);
     EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
+}
+
+// No click stores a cell at X = -999, which would end the saved file's cells there: one cell
+// ahead of a camera at x -19980 lies outside the grid, the overlay says so, and a click there
+// stores nothing. One step to the right the click places as anywhere else.
+TEST_F(Editing, AClickNeverStoresACellOnTheFilesTerminator) {
+    Write("t.txt", MapText({}));
+    StartEditor({"--map", "t.txt", "--camera", "-19980,0,-200,0,0"});
+    const Pixel middle = {320, 240};
+    Hover(middle);
+    const std::string lines = "FPS = 0\nx:-999 y:0 z:-10\noutside the grid x:-999 y:0 z:-9";
+    ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, lines) == 0; }))
+        << LineMismatches(shot_, 2, lines);
+    Click(middle);
+    EXPECT_EQ(Title(), "t.txt - Direct X");
+    EXPECT_EQ(Save("t.txt"), MapText({}));
+
+    Keys("Escape");
+    EXPECT_EQ(WaitExit(), 0);
+    StartEditor({"--map", "t.txt", "--camera", "-19960,0,-200,0,0"});
+    Click(middle);
+    EXPECT_EQ(Save("t.txt"), MapText({{-998, 0, -9, 1}}));
 }
 
 TEST_F(Editing, ADragCannotPitchBeyondTheArrowKeysLimit) {
@@ -221,9 +243,27 @@ TEST_F(Editing, F1OpensTheDialogOnTheHighlightedCellAndApplySetsTheBrush) {
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, 4, 2}, {0, 0, 5, 1}, {2, 0, 5, 2}}));
 }
 
-TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScreenOnly) {
+// The picture holds the map as --render draws it for the camera: nothing of the tools (the
+// help, the pointer's outline and its line, the note of an earlier picture) is in it.
+TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileWithoutTheToolsOnScreen) {
     Write("t.txt", TwoCells);
     Write("t-001.png", "not a picture");
+    const pid_t render = SpawnProcess({MAPFORGE_BIN, "--render", "ref.png", "--map", "t.txt"},
+                                      x_.Env(), dir_, dir_ / "render.log");
+    ASSERT_EQ(WaitProcess(render, 60s), 0) << Read("render.log");
+    QImage ref(QString::fromStdString((dir_ / "ref.png").string()));
+    ref = ref.convertToFormat(QImage::Format_RGB32);
+    int height = 0;
+    OverlayGlyphs("FPS", &height);
+    // Below the overlay's first line (whose frame count differs), pixel for pixel.
+    const auto differs = [&](const QImage &picture) {
+        int n = 0;
+        for (int y = height; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                n += !Near(ColourAt(picture, {x, y}), ColourAt(ref, {x, y}));
+        return n;
+    };
+
     StartEditor({"--map", "t.txt"});
     Hover(FaceOf(0, 0));
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return BoxShown(s, 0, 0); }));
@@ -239,41 +279,34 @@ TEST_F(Editing, F12WritesTheViewBesideTheMapNeverOverAFileAndF2ShowsTheHelpOnScr
     EXPECT_EQ(Read("t-001.png"), "not a picture");
     ASSERT_EQ(shot.size(), QSize(640, 480));
     shot = shot.convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(BoxShown(shot, 0, 0)) << "the picture lacks the highlight";
+    EXPECT_FALSE(AnyMagenta(shot)) << "the pointer's outline is in the picture";
     EXPECT_EQ(ColourAt(shot, help), Blue) << "the help is in the picture";
-    // The overlay names the picture for two seconds, under the third line.
+    EXPECT_EQ(differs(shot), 0);
+    // On screen the overlay names the picture for two seconds, under the third line.
     const std::string lines = "FPS = 0\nx:0 y:0 z:-10\ncell x:0 y:0 z:5 code:1\nPNG saved: " +
                               (fs::canonical(dir_) / "t-002.png").string();
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 3, lines) < 10; }))
         << LineMismatches(shot_, 3, lines);
+    // A picture taken while the note is on screen leaves it out too.
+    Keys("F12");
+    QImage second;
+    ASSERT_TRUE(WaitFor(
+        [&] { return second.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
+    EXPECT_EQ(differs(second.convertToFormat(QImage::Format_RGB32)), 0);
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return LineMismatches(s, 3, "FPS = 0\nx:0 y:0 z:-10\ncell x:0 y:0 z:5 code:1") == 0;
     })) << "the note stays";
+}
 
-    // With the help off and the pointer away, the picture is the specified one: what
-    // --render draws of the same map, but for the frame count.
-    Keys("F2");
-    PointerAway();
-    ASSERT_TRUE(
-        ScreenShows([&](const QImage &s) { return ColourAt(s, help) == Blue && !AnyMagenta(s); }));
+// A map named on a Japanese Windows (code page 932 bytes, no UTF-8): the picture goes beside
+// it under the map's own bytes.
+TEST_F(Editing, F12NamesThePictureByTheMapsOwnBytes) {
+    const std::string chizu = "\x92\x6e\x90\x7d"; // 地図
+    Write(chizu + ".txt", TwoCells);
+    StartEditor({"--map", chizu + ".txt"});
     Keys("F12");
-    QImage plain;
-    ASSERT_TRUE(WaitFor(
-        [&] { return plain.load(QString::fromStdString((dir_ / "t-003.png").string())); }, 20s));
-    plain = plain.convertToFormat(QImage::Format_RGB32);
-    const pid_t render = SpawnProcess({MAPFORGE_BIN, "--render", "ref.png", "--map", "t.txt"},
-                                      x_.Env(), dir_, dir_ / "render.log");
-    ASSERT_EQ(WaitProcess(render, 60s), 0) << Read("render.log");
-    QImage ref(QString::fromStdString((dir_ / "ref.png").string()));
-    ref = ref.convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(ref.size(), plain.size());
-    int height = 0;
-    OverlayGlyphs("FPS", &height);
-    int differ = 0;
-    for (int y = height; y < 480; y++)
-        for (int x = 0; x < 640; x++)
-            differ += !Near(ColourAt(plain, {x, y}), ColourAt(ref, {x, y}));
-    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / (chizu + "-001.png")); }, 20s))
+        << "no picture named by the map's bytes";
 }
 
 int main(int argc, char **argv) {

@@ -256,9 +256,12 @@ void FramesTooDeep(const ScratchDir &d) {
     for (int k = 0; k < 100000; k++) s += "}\n";
     d.Write("data/xfile/bad.x", s);
 }
-// A sound mesh outside the mesh folder, which a map must not reach.
+// A sound mesh the map may only reach by leaving the work folder (the editor works in d): the
+// name climbs out of it and back in.
 void Outside(const ScratchDir &d) { d.Write("secret.x", Square("0.0;1.0;0.0")); }
-std::string ClimbingName(const ScratchDir &) { return "..\\..\\secret.x"; }
+std::string ClimbingName(const ScratchDir &d) {
+    return "..\\..\\..\\" + std::filesystem::path(d.Path).filename().string() + "\\secret.x";
+}
 std::string AbsoluteName(const ScratchDir &d) { return d / "secret.x"; }
 
 const BadMesh BadMeshes[] = {
@@ -327,9 +330,9 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
     const unsigned background = ColourAt(img, {600, 440});
     EXPECT_EQ(ColourAt(img, ProjectStart(0, 0, 0)), background) << "the bad mesh drew something";
     EXPECT_TRUE(Near(ColourAt(img, ProjectStart(-60, 0, 0)), Red)) << "the sound mesh is missing";
-    // Nothing is reported for a mesh that does not load: the load's boxes only.
+    // The load's boxes, then one naming the mesh that could not be had.
     const std::vector<std::string> want = {"SUCCESS: 取得", "SUCCESS: MapData", "SUCCESS: " + name,
-                                           "SUCCESS: red.x"};
+                                           "SUCCESS: red.x", "ERROR: Xファイル読み込み失敗: " + name};
     EXPECT_EQ(Boxes(r.Err), want) << r.Err;
 }
 
@@ -383,6 +386,12 @@ std::string SubFolderBackslash(const ScratchDir &d) {
 std::string SubFolderSlash(const ScratchDir &d) {
     d.Write("w/data/xfile/sub/m.x", Square("1.0;0.0;0.0"));
     return "sub/m.x";
+}
+// Up from the mesh folder to a folder beside it, still inside the work folder.
+std::string BesideTheMeshFolder(const ScratchDir &d) {
+    d.Write("w/data/common/m.x", Square("1.0;0.0;0.0"));
+    std::filesystem::create_directories(d / "w/data/xfile");
+    return "..\\common\\m.x";
 }
 std::string DownAndBackUp(const ScratchDir &d) {
     d.Write("w/data/xfile/m.x", Square("1.0;0.0;0.0"));
@@ -441,6 +450,7 @@ const SoundFile SoundFiles[] = {
     {"SubFolderBackslash", SubFolderBackslash, Red, "sub\\m.x"},
     {"SubFolderSlash", SubFolderSlash, Red, "sub/m.x"},
     {"DownAndBackUp", DownAndBackUp, Red, "sub\\..\\m.x"},
+    {"BesideTheMeshFolder", BesideTheMeshFolder, Red, "..\\common\\m.x"},
     {"Cp932MeshName", Cp932MeshName, Red, AkaUtf8 + ".x"},
     {"Cp932TextureBytes", Cp932TextureBytes, Blue, "m.x"},
     {"Cp932TextureUtf8", Cp932TextureUtf8, Blue, "m.x"},
@@ -521,11 +531,15 @@ const BadMap BadMaps[] = {
     {"DevZero", DevZero, {"ERROR: マップ読み込み失敗: /dev/zero (not a regular file)"}, false},
     {"Fifo", Fifo, {"ERROR: マップ読み込み失敗: map.fifo (not a regular file)"}, false},
     {"Folder", Folder, {"ERROR: マップ読み込み失敗: maps.txt (not a regular file)"}, false},
-    {"LongToken", LongToken, {"SUCCESS: MapData", "SUCCESS: " + std::string(255, 'n')}, false},
+    {"LongToken",
+     LongToken,
+     {"SUCCESS: MapData", "SUCCESS: " + std::string(255, 'n'),
+      "ERROR: Xファイル読み込み失敗: " + std::string(255, 'n')},
+     false},
     {"ControlCharacters",
      ControlCharacters,
      {"SUCCESS: MapData", "SUCCESS: \\x1b]0;pwned\\x07\\x1b[2J\\xc2\\x9b6nred.x",
-      "SUCCESS: red.x"},
+      "SUCCESS: red.x", "ERROR: Xファイル読み込み失敗: \\x1b]0;pwned\\x07\\x1b[2J\\xc2\\x9b6nred.x"},
      true},
     {"TerminatorCell", TerminatorCell, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},
     {"Cp932MapName", Cp932MapName, {"SUCCESS: MapData", "SUCCESS: red.x"}, true},

@@ -35,3 +35,11 @@ if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     mapforge_platform_qtdialogs GTest::gtest GTest::gtest_main project_warnings)
   gtest_discover_tests(mapforge_qt_dialogs_tests DISCOVERY_TIMEOUT 30)
 endif()
+
+# Saving on real folders, as root and as the user nobody (fork, setuid): POSIX only.
+if(NOT WIN32)
+  add_executable(mapforge_save_file_tests save_file_tests.cpp)
+  target_link_libraries(mapforge_save_file_tests PRIVATE
+    mapforge_platform_files GTest::gtest GTest::gtest_main project_warnings)
+  gtest_discover_tests(mapforge_save_file_tests DISCOVERY_TIMEOUT 30)
+endif()

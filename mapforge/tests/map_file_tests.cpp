@@ -483,7 +483,8 @@ void PrintTo(const CancelCase &c, std::ostream *os) {
 
 class Cancel : public MapTest, public ::testing::WithParamInterface<CancelCase> {};
 
-TEST_P(Cancel, ReturnsFalseShowsItsBoxAndKeepsTheNames) {
+// A cancelled dialog is no error: nothing is shown. One that failed shows its box with why.
+TEST_P(Cancel, ReturnsFalseKeepsTheNamesAndOnlyAFailureShowsItsBox) {
     int owner_widget = 0;
     HWND owner = &owner_widget;
     std::strcpy(FileName, "kept.txt");
@@ -492,12 +493,19 @@ TEST_P(Cancel, ReturnsFalseShowsItsBoxAndKeepsTheNames) {
     EXPECT_FALSE(GetParam().dialog(owner));
     EXPECT_STREQ(FileName, "kept.txt");
     EXPECT_STREQ(FullFileName, "/maps/kept.txt");
+    EXPECT_EQ(dialogs_->boxes.size(), 0u);
+
+    dialogs_->FailFile(FNERR_BUFFERTOOSMALL);
+    EXPECT_FALSE(GetParam().dialog(owner));
+    EXPECT_STREQ(FileName, "kept.txt");
+    EXPECT_STREQ(FullFileName, "/maps/kept.txt");
     ASSERT_EQ(dialogs_->boxes.size(), 1u);
-    EXPECT_EQ(dialogs_->boxes[0].text, GetParam().box);
+    EXPECT_EQ(dialogs_->boxes[0].text,
+              std::string(GetParam().box) + " (the chosen path is longer than 1023 bytes)");
     EXPECT_EQ(dialogs_->boxes[0].caption, "ERROR");
     EXPECT_EQ(dialogs_->boxes[0].style, MB_OK);
     EXPECT_EQ(dialogs_->boxes[0].owner, owner);
-    ASSERT_EQ(dialogs_->file_dialogs.size(), 1u);
+    ASSERT_EQ(dialogs_->file_dialogs.size(), 2u);
     EXPECT_EQ(dialogs_->file_dialogs[0].initial_file, "/maps/kept.txt");
 }
 

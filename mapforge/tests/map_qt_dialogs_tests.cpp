@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -149,7 +150,7 @@ TEST_F(QtBackend, OpenDialogListsAndYieldsCodePage932Names) {
     std::strcpy(title, "old.txt");
     OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
                       file,         sizeof file, title,
-                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
+                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, nullptr};
     std::vector<std::string> listed;
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         auto *list = d->findChild<QListWidget *>("undecodedFiles");
@@ -181,7 +182,7 @@ TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
     std::strcpy(title, "old.txt");
     OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
                       file,         sizeof file, title,
-                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
+                      sizeof title, "開く",      OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, nullptr};
     const QString chosen = QString::fromStdString((dir_ / "maps" / "stage1.txt").string());
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "開く");
@@ -204,7 +205,7 @@ TEST_F(QtBackend, CancelLeavesTheBuffers) {
     char file[1024] = "/nowhere/kept.txt", title[256] = "kept.txt";
     OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
                       file,         sizeof file, title,
-                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, nullptr};
     WhenShown<QFileDialog>([](QFileDialog *d) {
         EXPECT_EQ(d->windowTitle().toStdString(), "保存");
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
@@ -221,7 +222,7 @@ TEST_F(QtBackend, SaveDialogTakesANewFileName) {
     char file[1024] = "", title[256] = "";
     OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
                       file,         sizeof file, title,
-                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT};
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, nullptr};
     const QString chosen = QString::fromStdString((dir_ / "new map.txt").string());
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->fileMode(), QFileDialog::AnyFile);
@@ -231,6 +232,47 @@ TEST_F(QtBackend, SaveDialogTakesANewFileName) {
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_EQ(fs::path(file), dir_ / "new map.txt");
     EXPECT_STREQ(title, "new map.txt");
+}
+
+// A map saved under a bare name would be listed by no filter of the open dialog: the save
+// dialog adds the default extension to a name without one, and keeps one that is given.
+TEST_F(QtBackend, SaveDialogAddsTheDefaultExtensionToABareName) {
+    for (const auto &[typed, written] :
+         std::vector<std::pair<std::string, std::string>>{{"empty1", "empty1.txt"},
+                                                          {"level.dat", "level.dat"}}) {
+        char file[1024] = "", title[256] = "";
+        OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                          file,         sizeof file, title,
+                          sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, "txt"};
+        const QString chosen = QString::fromStdString((dir_ / typed).string());
+        WhenShown<QFileDialog>([&](QFileDialog *d) {
+            d->selectFile(chosen);
+            static_cast<QDialog *>(d)->accept();
+        });
+        ASSERT_TRUE(GetSaveFileNameA(&ofn)) << typed;
+        EXPECT_EQ(fs::path(file), dir_ / written) << typed;
+        EXPECT_EQ(std::string(title), written) << typed;
+    }
+}
+
+// A path that does not fit the caller's buffer would name another file once cut: the dialog
+// fails and says why, where a cancel says nothing.
+TEST_F(QtBackend, APathLongerThanTheBufferFailsACancelIsNoFailure) {
+    char file[16] = "", title[256] = "";
+    OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                      file,         sizeof file, title,
+                      sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, nullptr};
+    const QString chosen = QString::fromStdString((dir_ / "a rather long map name.txt").string());
+    WhenShown<QFileDialog>([&](QFileDialog *d) {
+        d->selectFile(chosen);
+        static_cast<QDialog *>(d)->accept();
+    });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
+    EXPECT_STREQ(file, "");
+    WhenShown<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    EXPECT_FALSE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
 }
 
 } // namespace

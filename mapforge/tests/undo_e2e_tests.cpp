@@ -138,6 +138,13 @@ TEST_P(UndoTable, ActionsThenTheSavedText) {
     Write("other.txt", MapText({{0, 0, 5, 1}}));
     StartEditor({"--map", "t.txt"});
     GetParam().actions(*this);
+    // The title's mark says whether the map differs from what its file holds, whichever way
+    // it changed (undoing back to the saved map clears it).
+    const std::string title = (Read(GetParam().file) == GetParam().text ? "" : "*") +
+                              std::string(GetParam().file) + " - Direct X";
+    FocusMain();
+    EXPECT_TRUE(WaitFor([&] { return Title() == title; }, std::chrono::seconds(10)))
+        << "'" << Title() << "' instead of '" << title << "'";
     EXPECT_EQ(Save(GetParam().file), GetParam().text);
     Keys("Escape"); // saved: no question
     EXPECT_EQ(WaitExit(), 0);

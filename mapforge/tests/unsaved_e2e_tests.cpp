@@ -78,8 +78,7 @@ const QuestionRow Rows[] = {
      [](EditorSession &s) {
          EXPECT_TRUE(WaitFor([&] { return s.Read("t.txt") == Placed; }, 10s));
          EXPECT_TRUE(TitleBecomes(s, "t.txt - Direct X"));
-         s.Answer("開く", "Escape");  // the open dialog, cancelled
-         s.Answer("ERROR", "Return"); // 読み込みエラー
+         s.Answer("開く", "Escape"); // the open dialog, cancelled: no error box
          QuitSaved(s);
      }},
     {"Load_No_opens", Load, No,
@@ -134,8 +133,7 @@ TEST_F(Unsaved, AnUntitledMapIsSavedThroughTheSaveDialogAndACancelledOneCancelsT
     ASSERT_TRUE(TitleBecomes(*this, "*無題 - Direct X")) << Title();
     Keys("Escape");
     Answer(Question, Yes);
-    Answer("保存", "Escape");  // the save dialog, cancelled
-    Answer("ERROR", "Return"); // 書き込みエラー
+    Answer("保存", "Escape"); // the save dialog, cancelled: no error box
     EXPECT_TRUE(TitleBecomes(*this, "*無題 - Direct X"));
 
     FocusMain();

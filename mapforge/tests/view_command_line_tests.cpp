@@ -23,7 +23,8 @@ TEST(ViewCommandLine, BadArgumentsSayWhatIsWrongPrintTheUsageAndExit2) {
     };
     const std::vector<Case> cases = {
         {{"--bogus", "1"}, "unknown argument '--bogus'"},
-        {{"extra"}, "unknown argument 'extra'"},
+        {{"a.txt", "b.txt"}, "one map file at most (given 'a.txt' and 'b.txt')"},
+        {{"--map", "a.txt", "b.txt"}, "a map file and --map cannot both be given"},
         {{"--help", "1"}, "--help goes alone"},
         {{"--map", "a.txt", "--version"}, "--version goes alone"},
         {{"--render"}, "--render needs a value"},

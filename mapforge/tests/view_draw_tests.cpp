@@ -147,7 +147,7 @@ TEST(ViewDraw, AFrameAfterALostContextRecovers) {
             ASSERT_EQ(ColourAt(after, {x, y}), ColourAt(before, {x, y})) << x << "," << y;
 }
 
-TEST(ViewDraw, ALaterMapReloadsTheSlotsItNamesAndLeavesTheOthers) {
+TEST(ViewDraw, ALaterMapLoadsTheSlotsItNamesAndEmptiesTheOthers) {
     ScratchDir dir;
     dir.CopyFixture("red.x", "data/xfile/red.x");
     dir.CopyFixture("green.x", "data/xfile/green.x");
@@ -168,7 +168,7 @@ TEST(ViewDraw, ALaterMapReloadsTheSlotsItNamesAndLeavesTheOthers) {
         unsigned one, two;
     } steps[] = {
         {"a.txt", 0xFF0000, 0x00FF00},
-        {"b.txt", 0xFFFF00, 0x00FF00},  // slot 2 keeps a.txt's mesh
+        {"b.txt", 0xFFFF00, 0x0000FF},  // slot 2, which b.txt does not name, is empty
         {"a.txt", 0xFF0000, 0x00FF00},  // loading the same slots again replaces them
     };
     for (const Step &st : steps) {

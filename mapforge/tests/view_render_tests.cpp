@@ -156,3 +156,33 @@ TEST(ViewRender, TexturedMeshShowsItsTextureAndWithoutItItsMaterialColour) {
     EXPECT_TRUE(Near(left, Yellow)) << Hex(left);
     EXPECT_TRUE(Near(right, Yellow)) << Hex(right);
 }
+
+// What blends is drawn in the list's order, each cell's object before its mark, as the walk
+// draws cell by cell: a half-transparent square shows what was drawn before it, and hides
+// what comes after it behind it (it writes the depth). The batches draw slot by slot, which
+// gives another picture for such maps; the same cells in the other list order tell the two
+// apart. A file holds the list in reverse order.
+TEST(ViewRender, TranslucentCellsAreDrawnInTheListsOrder) {
+    struct Case {
+        const char *what;
+        std::vector<std::array<int, 4>> file_cells;  // the list's last cell first
+        unsigned centre;
+    } cases[] = {
+        // Red (slot 2) behind, first in the list; the half green (slot 1) in front after it.
+        {"green over red", {{0, 0, 0, 1}, {0, 0, 1, 2}}, 0xAAAB00},
+        // The half green first: over the clear colour, and the red behind it is hidden.
+        {"green over blue", {{0, 0, 1, 2}, {0, 0, 0, 1}}, 0x00ABAA},
+        // The same with the green as a check-point mark of an empty-object cell in front.
+        {"mark over red", {{0, 0, 0, 103}, {0, 0, 1, 2}}, 0xAAAB00},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.CopyFixture("half_green.x", "data/xfile/half_green.x");
+        dir.CopyFixture("half_green.x", "data/xfile/check.x");
+        dir.CopyFixture("red.x", "data/xfile/red.x");
+        dir.Write("vol.txt", MapText("1 half_green.x 2 red.x", c.file_cells));
+        QImage img = Render(dir, {"--map", "vol.txt"});
+        EXPECT_TRUE(Near(ColourAt(img, {320, 240}), c.centre)) << Hex(ColourAt(img, {320, 240}));
+    }
+}

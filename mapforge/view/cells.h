@@ -5,7 +5,8 @@
 // a slot's mesh has changed.
 #pragma once
 
-// Every cell: the meshes of slots 1 to 3, then the check-point marks (slot 0), lit; lighting
+// Every cell: the meshes of slots 1 to 3, then the check-point marks (slot 0), lit; from the
+// first cell whose meshes blend on, cell by cell in the list's order instead. Lighting
 // is off again afterwards.
 void DrawCells();
 // The map changed: the next frame gathers the cells again. A listener of MapChanged.

@@ -7,14 +7,16 @@
 #include <string>
 
 const char CommandLineUsage[] =
-    "usage: mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]\n"
-    "       mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] "
-    "[--frames N] [--size WxH]\n"
+    "usage: mapforge [--workdir DIR] [--map FILE | MAPFILE] [--camera X,Y,Z,ROTX,ROTY]\n"
+    "       mapforge --render OUT.png [--workdir DIR] [--map FILE | MAPFILE] "
+    "[--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH]\n"
     "       mapforge --help | --version\n"
     "  --render OUT.png  draw N frames off screen in the work folder and write the last\n"
     "  --workdir DIR     work in DIR (default: the current folder; from the home folder or /\n"
     "                    without data/xfile/, the per-user folder ~/.local/share/mapforge)\n"
-    "  --map FILE        load this map file first, as the map dialog's load does\n"
+    "  --map FILE        load this map file (in the work folder) first, as the map dialog's\n"
+    "                    load does\n"
+    "  MAPFILE           open this map file (from where mapforge starts), as a dropped one\n"
     "  --camera ...      camera position and pitch and yaw in degrees (default 0,0,-200,0,0)\n"
     "  --frames N        frames to draw, 1 or more (default 2)\n"
     "  --size WxH        picture size in pixels (default 640x480)\n"
@@ -69,6 +71,13 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
         const std::string opt = argv[i];
         if (opt == "--help" || opt == "--version")
             return Fail(why, opt + " goes alone");
+        if (!opt.empty() && opt[0] != '-') {
+            if (cl->File)
+                return Fail(why, "one map file at most (given '" + std::string(cl->File) +
+                                     "' and '" + opt + "')");
+            cl->File = argv[i];
+            continue;
+        }
         const bool known = opt == "--render" || opt == "--workdir" || opt == "--map" ||
                            opt == "--camera" || opt == "--frames" || opt == "--size";
         if (!known)
@@ -119,6 +128,8 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
             size = true;
         }
     }
+    if (cl->File && cl->Map)
+        return Fail(why, "a map file and --map cannot both be given");
     // The frame count and size belong to off-screen rendering only.
     if (!cl->Render && (frames || size))
         return Fail(why, std::string(frames ? "--frames" : "--size") + " goes with --render only");

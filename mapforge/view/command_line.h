@@ -3,7 +3,7 @@
 
 #include <string>
 
-// mapforge [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY]
+// mapforge [--workdir DIR] [--map FILE | MAPFILE] [--camera X,Y,Z,ROTX,ROTY]
 // mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N]
 //          [--size WxH]
 // mapforge --help | --version
@@ -13,6 +13,9 @@ struct CommandLine {
     const char *WorkDir;  // the folder to work in; null: chosen at start (see work_folder.h)
     const char *Render;   // the PNG to write; null: open the window
     const char *Map;      // a map file to load at start, as the dialog's load would; or null
+    // A map file named alone (as file managers and "Open with" pass it), relative to the
+    // folder mapforge was started in: opened as a dropped file is; or null.
+    const char *File;
     bool HasCamera;
     float Camera[5];      // x, y, z, pitch, yaw
     int Frames;           // frames drawn before the last one is written; 2 by default

@@ -36,6 +36,8 @@ void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *Came
 // The lines below the specified two, each only while it has something to say: the cell
 // under the pointer, then what F12 wrote.
 static void AppendOverlayLines(char *text, std::size_t size) {
+    if (PictureFrame)
+        return;
     char line[128];
     PickOverlayLine(line, sizeof line);
     const char *extra[] = {line, SnapshotNote()};

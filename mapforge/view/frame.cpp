@@ -6,6 +6,7 @@
 #include "view/fps.h"
 #include "view/help.h"
 #include "view/pick.h"
+#include "view/snapshot.h"
 
 void DrawFrame() {
     DeviceClear(lpD3DDevice, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FFu, 1.0f, 0);
@@ -18,9 +19,11 @@ void DrawFrame() {
     InputKey(&CameraPos, &RotX, &RotY);
 
     DrawCells();
-    DrawPickBox();
+    if (!PictureFrame)
+        DrawPickBox();
     GetFPS(&CameraPos);
-    DrawHelp();
+    if (!PictureFrame)
+        DrawHelp();
 
     if (!DevicePresent(lpD3DDevice))
         DeviceReset(lpD3DDevice, &param);

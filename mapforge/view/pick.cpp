@@ -69,6 +69,7 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
                PickResult *out) {
     out->Cell = nullptr;
     out->HasTarget = false;
+    out->Outside = false;
     if (linew == 0 || !HeadData)
         return;
     const float half = std::fabs(static_cast<float>(linew)) / 2;
@@ -124,9 +125,11 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
     }
     if (DataFind(target[0], target[1], target[2]))
         return;
-    out->HasTarget = true;
     for (int a = 0; a < 3; a++)
         out->Target[a] = target[a];
+    // Outside the grid a click places nothing, and the overlay says so before it.
+    out->Outside = !InGrid(target[0], target[1], target[2]);
+    out->HasTarget = !out->Outside;
 }
 
 void PickPointer(float x, float y) {
@@ -199,6 +202,9 @@ void PickOverlayLine(char *buf, std::size_t size) {
     else if (Pick.HasTarget)
         std::snprintf(buf, size, "empty x:%d y:%d z:%d", Pick.Target[0], Pick.Target[1],
                       Pick.Target[2]);
+    else if (Pick.Outside)
+        std::snprintf(buf, size, "outside the grid x:%d y:%d z:%d", Pick.Target[0],
+                      Pick.Target[1], Pick.Target[2]);
     else if (size > 0)
         buf[0] = '\0';
 }

@@ -105,6 +105,8 @@ int RenderMain(const CommandLine *cl) {
     StartUpAfterDevice();
     if (cl->Map)
         LoadMapFile(cl->Map);
+    else if (cl->File)
+        LoadDroppedMap(nullptr, cl->File);
     if (cl->HasCamera) {
         CameraPos = {cl->Camera[0], cl->Camera[1], cl->Camera[2]};
         RotX = cl->Camera[3];

@@ -57,6 +57,8 @@ void ShellStartUp(const CommandLine *cl) {
     OnMapChanged(PickUpdate);
     if (cl->Map)
         LoadMapFile(cl->Map);
+    else if (cl->File)
+        LoadDroppedMap(nullptr, cl->File);
     StartupMark("map");
     // The map the editor starts with is where undo stops.
     HistoryClear();

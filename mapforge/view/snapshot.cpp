@@ -2,14 +2,16 @@
 
 #include "edit/file_commands.h"
 #include "edit/map_name.h"
+#include "platform/files/name_text.h"
+#include "platform/files/new_file.h"
 #include "platform/system/clock_ms.h"
-#include "view/help.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QOpenGLWidget>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,44 +23,66 @@ constexpr std::uint32_t NoteMillis = 2000;
 static std::string Note;
 static std::uint32_t NoteTime;
 
+bool PictureFrame;
+
+// The stem of a map's file name, as bytes: the name without its last extension.
+static std::string Stem(const std::string &name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 void SaveViewPicture(QOpenGLWidget *view) {
-    QString folder, stem;
+    // Bytes throughout: a map or folder named in code page 932 is no UTF-8, and a round trip
+    // through QString would turn its characters into U+FFFD.
+    std::string folder, stem;
     if (CurrentMapName.HasFile) {
         // FileName is relative to the folder the map was loaded or saved in.
-        const QFileInfo map(QString::fromStdString(CurrentMapName.Folder) + QLatin1Char('/') +
-                            QFile::decodeName(CurrentMapName.FileName));
-        folder = map.absolutePath();
-        stem = map.completeBaseName();
+        std::string name = CurrentMapName.FileName;
+        const std::size_t slash = name.rfind('/');
+        folder = CurrentMapName.Folder;
+        if (slash != std::string::npos) {
+            folder += "/" + name.substr(0, slash);
+            name = name.substr(slash + 1);
+        }
+        stem = Stem(name);
     } else {
-        folder = QFile::decodeName(CurrentPath);
-        stem = QStringLiteral("無題");
+        folder = CurrentPath;
+        stem = "無題";
     }
-    // The picture is the frame as the user sees it, drawn once more without the help.
-    const bool help = HelpShown;
-    HelpShown = false;
+    // The picture holds the map as --render draws it for this camera, with the overlay's two
+    // lines: the frame is drawn once more without the pointer's outline, its line, the notes
+    // and the help.
+    PictureFrame = true;
     const QImage picture = view->grabFramebuffer();
-    HelpShown = help;
+    PictureFrame = false;
+    QByteArray png;
+    QBuffer buffer(&png);
+    const bool encoded = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG");
 
-    QString written;
-    for (int n = 1; n < 1000000 && written.isEmpty(); n++) {
-        const QString path = folder + QLatin1Char('/') + stem +
-                             QStringLiteral("-%1.png").arg(n, 3, 10, QLatin1Char('0'));
-        QFile file(path);
-        // NewOnly fails on a name that exists, so no picture is ever written over a file.
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (picture.save(&file, "PNG")) {
-                written = path;
-            } else {
-                file.close();
-                file.remove();
-                break;
-            }
-        } else if (!file.exists()) {
+    std::string written;
+    for (int n = 1; encoded && n < 1000000 && written.empty(); n++) {
+        char number[16];
+        std::snprintf(number, sizeof number, "-%03d.png", n);
+        const std::string path = folder + "/" + stem + number;
+        // A new file only: no picture is ever written over a file.
+        std::FILE *fp = CreateNewFile(path.c_str());
+        if (!fp) {
+            if (errno == EEXIST)
+                continue;
             break;  // not a name in use: the folder cannot be written
         }
+        const bool whole =
+            std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), fp) ==
+            static_cast<std::size_t>(png.size());
+        if (std::fclose(fp) == 0 && whole) {
+            written = path;
+        } else {
+            std::remove(path.c_str());
+            break;
+        }
     }
-    Note = written.isEmpty() ? "PNG failed: " + folder.toStdString()
-                             : "PNG saved: " + written.toStdString();
+    Note = written.empty() ? "PNG failed: " + NameToUtf8(folder)
+                           : "PNG saved: " + NameToUtf8(written);
     NoteTime = timeGetTime();
 }
 

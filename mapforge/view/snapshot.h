@@ -1,10 +1,13 @@
-// F12: a PNG of the view as shown (without the help overlay), written next to the map's
-// file (in the working folder while the map has none) as <map>-NNN.png with the first
-// number no file has, never over a file; the overlay names it for two seconds.
+// F12: a PNG of the view as --render draws it for the camera (the map and the overlay's two
+// lines; no help, pointer outline or notes), written next to the map's file (in the working
+// folder while the map has none) as <map>-NNN.png, the map's name as its own bytes, with the
+// first number no file has, never over a file; the overlay names it for two seconds.
 #pragma once
 
 class QOpenGLWidget;
 
 void SaveViewPicture(QOpenGLWidget *view);
+// True while F12 draws its frame: the frame leaves out what belongs to the tools.
+extern bool PictureFrame;
 // What the overlay says about the last picture while that is fresh, else "".
 const char *SnapshotNote();

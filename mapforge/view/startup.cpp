@@ -4,6 +4,7 @@
 #include "edit/history.h"
 #include "edit/map_changed.h"
 #include "map/map_list.h"
+#include "platform/files/file_lookup.h"
 #include "platform/gl/render_state.h"
 #include "platform/system/clock_ms.h"
 #include "view/cells.h"
@@ -12,6 +13,9 @@
 #include "view/pick.h"
 #include "view/startup_times.h"
 #include "view/xfile.h"
+
+#include <filesystem>
+#include <system_error>
 
 static void DeviceLighting(bool on) {
     if (lpD3DDevice)
@@ -51,6 +55,10 @@ void StartUpAfterDevice() {
     StartupMark("font");
 
     OnMapChanged(CellsChanged);
+    // The work folder: the current folder here, and where meshes and textures come from for
+    // the whole run, wherever a map is opened from later.
+    std::error_code ec;
+    SetLookupFolder(std::filesystem::current_path(ec).string());
     OnMapChanged(XFileFollowMap);
     LoadMesh(&Target, "usoda.x");
     StartupMark("target");

@@ -25,6 +25,7 @@ struct PickResult {
     int Face[3];     // with a cell: the grid step across the face the ray enters by
     bool HasTarget;  // where a click places a cell, when there is a place
     int Target[3];
+    bool Outside;    // the place a click would take is outside the grid: it places nothing
 };
 
 // device.cpp: the device and what is made on it, from start-up to shutdown.

@@ -2,12 +2,15 @@
 
 #include "edit/map_changed.h"
 #include "map/map_list.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/files/file_lookup.h"
+#include "platform/files/name_text.h"
 #include "platform/gl/d3dx_load.h"
 #include "view/device.h"
 #include "view/startup_times.h"
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 XFILE Obj[4];
 XFILE Target;
@@ -76,18 +79,29 @@ void DrawMeshBatch(XFILE *XFile, GLBatch *batch) {
     }
 }
 
-void XFileLoadAll() {
+std::vector<std::string> XFileLoadAll() {
+    // Slots the map does not name are emptied first: a map is drawn with its own meshes, never
+    // with those of the map before it.
+    for (int s = 1; s <= 3; s++)
+        ReleaseMesh(&Obj[s]);
+    std::vector<std::string> failed;
     int i = 0;
     char str[256];
+    bool entry = false;  // past the walk's first step, which names the check-point mesh
     while (XFileData(&i, str)) {
-        char path[256];
-        int n = std::snprintf(path, sizeof path, "%s%s", XFilePrefix, str);
-        // A name that leaves the mesh folder fails as a missing file does: the slot empties.
-        if (n >= 0 && n < static_cast<int>(sizeof path) && i >= 0 && i <= 3)
-            LoadMesh(&Obj[i], NameStaysInside(str) ? path : "");
+        if (i >= 0 && i <= 3) {
+            // Names are relative to data/xfile/; one may reach a folder beside it, never out
+            // of the work folder. One that does fails as a missing file does.
+            const std::string relative = std::string(XFilePrefix) + str;
+            LoadMesh(&Obj[i], NameStaysInside(relative) ? relative.c_str() : "");
+            if (entry && !Obj[i].lpMesh)
+                failed.push_back(str);
+        }
         if (i == 0)
             i = 1;
+        entry = true;
     }
+    return failed;
 }
 
 void XFileFollowMap() {
@@ -95,17 +109,20 @@ void XFileFollowMap() {
         return;
     SlotsFromList = XFileListRevision();
     StartupMark("map-file");
-    XFileLoadAll();
+    const std::vector<std::string> missing = XFileLoadAll();
     StartupMark("map-meshes");
+    // Cells of those slots draw nothing, and clicks would place invisible cells.
+    if (!missing.empty()) {
+        std::string text = "Xファイル読み込み失敗:";
+        for (const std::string &name : missing)
+            text += " " + NameToUtf8(name);
+        const std::string &work = GetLookupFolder();
+        text += "\n(" + NameToUtf8((work.empty() ? "" : work + "/") + XFilePrefix) + ")";
+        MessageBoxA(nullptr, text.c_str(), "ERROR", MB_OK | MB_ICONERROR);
+    }
 }
 
 void XFileReleaseAll() {
-    int i = 0;
-    char str[256];
-    while (XFileData(&i, str)) {
-        if (i >= 0 && i <= 3)
-            ReleaseMesh(&Obj[i]);
-        if (i == 0)
-            i = 1;
-    }
+    for (XFILE &slot : Obj)
+        ReleaseMesh(&slot);
 }

@@ -1,6 +1,9 @@
 // The mesh slots: the four meshes a map's cells are drawn with, and the fixed mesh Target.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/gl/gl_device.h"
 #include "view/view_state.h"
 
@@ -17,10 +20,12 @@ void DrawMesh(XFILE *XFile);
 // this slot's mesh.
 void DrawMeshBatch(XFILE *XFile, GLBatch *batch);
 
-// After a map load: slot 0 from CPXName, then one slot per X-file entry numbered 0..3.
-void XFileLoadAll();
+// After a map load: slots 1..3 emptied, then slot 0 from CPXName and one slot per X-file
+// entry numbered 0..3. The map's entries whose mesh could not be loaded, as the map names them.
+std::vector<std::string> XFileLoadAll();
 // A listener of MapChanged: XFileLoadAll when another X-file list is in place (a load, or the
-// undo or redo of one) and there is a device to load onto.
+// undo or redo of one) and there is a device to load onto; one box then names the map's
+// meshes that could not be had.
 void XFileFollowMap();
-// At exit: the same walk, releasing the slots it names.
+// At exit: every slot released.
 void XFileReleaseAll();

@@ -23,6 +23,8 @@ bool StderrFileDialog(OPENFILENAMEA *) {
 }
 
 const DialogBackend *Current = &StderrDialogBackend;
+// What the last file dialog that returned no file failed with (0: it was cancelled).
+unsigned LastDialogError;
 
 } // namespace
 
@@ -37,9 +39,15 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, unsigned styl
 }
 
 bool GetOpenFileNameA(OPENFILENAMEA *ofn) {
+    LastDialogError = 0;
     return Current->open_file(ofn);
 }
 
 bool GetSaveFileNameA(OPENFILENAMEA *ofn) {
+    LastDialogError = 0;
     return Current->save_file(ofn);
 }
+
+unsigned CommDlgExtendedError() { return LastDialogError; }
+
+void SetCommDlgExtendedError(unsigned code) { LastDialogError = code; }

@@ -44,13 +44,22 @@ struct OPENFILENAMEA {
     unsigned nMaxFileTitle;
     const char *lpstrTitle;
     unsigned Flags;
+    // The extension (without the dot) a save dialog adds to a name typed without one; null:
+    // none.
+    const char *lpstrDefExt;
 };
 
-// Both return true when the user chose a file (lpstrFile and lpstrFileTitle then hold it,
-// truncated to their sizes); false when the dialog was cancelled or failed, in which case
-// neither buffer is touched.
+// Both return true when the user chose a file (lpstrFile and lpstrFileTitle then hold it; the
+// title cut to its size); false when the dialog was cancelled or failed, in which case
+// neither buffer is touched. CommDlgExtendedError tells the two apart.
 bool GetOpenFileNameA(OPENFILENAMEA *ofn);
 bool GetSaveFileNameA(OPENFILENAMEA *ofn);
+
+// Why the last file dialog returned no file: 0 when the user cancelled it, else the failure.
+constexpr unsigned FNERR_BUFFERTOOSMALL = 0x3003;  // the chosen path does not fit lpstrFile
+unsigned CommDlgExtendedError();
+// For backends: the failure of the file dialog now returning false.
+void SetCommDlgExtendedError(unsigned code);
 
 struct DialogBackend {
     int (*message_box)(HWND owner, const char *text, const char *caption, unsigned style);

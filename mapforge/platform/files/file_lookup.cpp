@@ -10,6 +10,9 @@
 
 namespace {
 
+// Set at start-up, before the first mesh is read; kept for the whole run.
+std::string LookupFolder;
+
 bool IsFile(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFREG;
@@ -104,15 +107,24 @@ bool NameStaysInside(const std::string &name) {
     return true;
 }
 
+void SetLookupFolder(const std::string &folder) { LookupFolder = folder; }
+
+const std::string &GetLookupFolder() { return LookupFolder; }
+
 bool ResolveFileName(const char *name, char *out, std::size_t size) {
-    const std::string slashed = SlashedName(name);
+    std::string slashed = SlashedName(name);
+    // The folder goes before the name only once the name is slashed and converted: the
+    // folder's own bytes are not the name's code page.
+    const std::string base =
+        !LookupFolder.empty() && !slashed.empty() && slashed[0] != '/' ? LookupFolder + "/" : "";
+    slashed = base + slashed;
     if (slashed.size() + 1 > size) return false;
     std::memcpy(out, slashed.c_str(), slashed.size() + 1);
     if (slashed.empty()) return false;
 
     std::vector<std::string> forms = {slashed};
     std::string utf8;
-    if (IsCp932Name(name) && Cp932ToUtf8(name, &utf8)) forms.push_back(SlashedName(utf8));
+    if (IsCp932Name(name) && Cp932ToUtf8(name, &utf8)) forms.push_back(base + SlashedName(utf8));
 
     std::string found;
     for (const std::string &form : forms)

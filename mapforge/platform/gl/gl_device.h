@@ -131,6 +131,8 @@ void MeshBatchRelease(GLBatch *batch);
 // RGBA bytes, rows top to bottom; copied. Mipmaps are built on upload.
 GLTexture *TextureCreate(GLDevice *dev, const unsigned char *rgba, int width, int height);
 void TextureRelease(GLTexture *tex);
+// Whether any texel's alpha is below 1: what is drawn with it blends with what lies behind.
+bool TextureTranslucent(const GLTexture *tex);
 
 // The overlay font (ID3DXFont): pixel height and Win32 weight (700 bold, up to 1000).
 struct OverlayFont;

@@ -44,6 +44,7 @@ struct GLTexture {
     GLuint Name;
     int Width, Height;
     unsigned char *Pixels;
+    bool Translucent;  // some texel's alpha is below 255
 };
 
 // gl_state.cpp

@@ -173,10 +173,14 @@ GLTexture *TextureCreate(GLDevice *dev, const unsigned char *rgba, int width, in
     std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     tex->Pixels = new unsigned char[bytes];
     std::memcpy(tex->Pixels, rgba, bytes);
+    for (std::size_t i = 3; i < bytes && !tex->Translucent; i += 4)
+        tex->Translucent = rgba[i] != 255;
     UploadTexture(tex);
     BindTexture(dev);  // creation bound the new texture; stage 0 keeps what was set on it
     return tex;
 }
+
+bool TextureTranslucent(const GLTexture *tex) { return tex && tex->Translucent; }
 
 void TextureRelease(GLTexture *tex) {
     if (!tex)

@@ -180,6 +180,8 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     else
         dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !(ofn->Flags & OFN_OVERWRITEPROMPT));
+    if (ofn->lpstrDefExt && *ofn->lpstrDefExt)
+        dialog.setDefaultSuffix(QString::fromUtf8(ofn->lpstrDefExt));
     const QStringList filters = NameFilterList(ofn->lpstrFilter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (ofn->lpstrFile && ofn->lpstrFile[0]) {
@@ -197,6 +199,10 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     if (undecoded && !undecoded->Chosen().empty()) {
         const std::string &path = undecoded->Chosen();
         const std::size_t slash = path.rfind('/');
+        if (path.size() >= ofn->nMaxFile) {
+            SetCommDlgExtendedError(FNERR_BUFFERTOOSMALL);
+            return false;
+        }
         CopyOut(ofn->lpstrFile, ofn->nMaxFile, QByteArray::fromStdString(path));
         CopyOut(ofn->lpstrFileTitle, ofn->nMaxFileTitle,
                 QByteArray::fromStdString(path.substr(slash + 1)));
@@ -208,6 +214,11 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     if (chosen.isEmpty()) return false;
 
     const QFileInfo file(chosen.first());
+    // A path cut to fit would name another file: the dialog fails instead, as Win32's does.
+    if (QFile::encodeName(file.absoluteFilePath()).size() >= static_cast<qsizetype>(ofn->nMaxFile)) {
+        SetCommDlgExtendedError(FNERR_BUFFERTOOSMALL);
+        return false;
+    }
     CopyOut(ofn->lpstrFile, ofn->nMaxFile, QFile::encodeName(file.absoluteFilePath()));
     CopyOut(ofn->lpstrFileTitle, ofn->nMaxFileTitle, QFile::encodeName(file.fileName()));
     // The Win32 dialogs leave the process in the chosen file's folder unless told not to;

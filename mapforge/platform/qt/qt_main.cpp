@@ -150,6 +150,15 @@ int WinMain(int argc, char **argv) {
     const std::string render = cl.Render ? std::filesystem::absolute(cl.Render, ec).string() : "";
     if (cl.Render && !ec)
         cl.Render = render.c_str();
+    // So is the map file named alone: the work folder is entered below.
+    const std::string file = cl.File ? std::filesystem::absolute(cl.File, ec).string() : "";
+    if (cl.File && (ec || !std::filesystem::is_directory(
+                              std::filesystem::path(file).parent_path(), ec))) {
+        std::fprintf(stderr, "mapforge: %s: no such folder\n", cl.File);
+        return 1;
+    }
+    if (cl.File)
+        cl.File = file.c_str();
     const std::string exe_dir = QCoreApplication::applicationDirPath().toStdString();
     WorkFolderChoice folder = EnterWorkFolder(cl.WorkDir, SampleFolder(exe_dir));
     if (!folder.Ok) {

@@ -32,10 +32,17 @@ void ScriptedDialogs::AnswerBoxes(std::initializer_list<int> answers) {
 
 void ScriptedDialogs::ChooseFile(const std::string &path) {
     file_answers_.emplace_back(path);
+    file_failures_.push_back(0);
 }
 
 void ScriptedDialogs::CancelFile() {
     file_answers_.emplace_back(std::nullopt);
+    file_failures_.push_back(0);
+}
+
+void ScriptedDialogs::FailFile(unsigned code) {
+    file_answers_.emplace_back(std::nullopt);
+    file_failures_.push_back(code);
 }
 
 std::vector<std::string> ScriptedDialogs::BoxTexts() const {
@@ -89,6 +96,8 @@ bool ScriptedDialogs::FileDialog(OPENFILENAMEA *ofn, bool save) {
     if (!file_answers_.empty()) {
         answer = file_answers_.front();
         file_answers_.pop_front();
+        if (file_failures_.front() != 0) SetCommDlgExtendedError(file_failures_.front());
+        file_failures_.pop_front();
     }
     if (!answer) return false;
     // The title follows the last separator, as the platform's dialog gives it.

@@ -47,6 +47,8 @@ class ScriptedDialogs {
     void ChooseFile(const std::string &path);
     // The next file dialog is cancelled. Also what happens when the queue is empty.
     void CancelFile();
+    // The next file dialog fails with this CommDlgExtendedError code.
+    void FailFile(unsigned code);
 
     std::vector<RecordedBox> boxes;
     std::vector<RecordedFileDialog> file_dialogs;
@@ -62,5 +64,6 @@ class ScriptedDialogs {
 
     std::deque<int> box_answers_;
     std::deque<std::optional<std::string>> file_answers_;
+    std::deque<unsigned> file_failures_;  // beside each cancel: 0, or the failure
     DialogBackend backend_;
 };
