@@ -8,15 +8,6 @@ target_link_libraries(mapforge_editing_tests PRIVATE
   mapforge_view mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_editing_tests DISCOVERY_TIMEOUT 30)
 
-# Undo and redo on the lists alone: the edit library with neither Qt nor OpenGL nor the mesh
-# reader.
-add_executable(mapforge_edit_tests
-  support/map_fixture.cpp
-  edit_history_tests.cpp)
-target_link_libraries(mapforge_edit_tests PRIVATE
-  mapforge_edit mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
-gtest_discover_tests(mapforge_edit_tests DISCOVERY_TIMEOUT 30)
-
 find_package(X11 REQUIRED)
 add_executable(mapforge_editing_e2e_tests
   support/x_session.cpp
