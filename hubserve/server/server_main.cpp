@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdline.h"
 #include "eventlog.h"
 #include "hostaddr.h"
 #include "registry.h"
@@ -90,52 +91,22 @@ struct ServerOptions {
   int answer_search;
 };
 
-// Says what is wrong with the command line, naming the argument, in why; -1.
-static int Bad(char* why, size_t cap, const char* opt, const char* what, const char* given) {
-  if (given)
-    std::snprintf(why, cap, "%s %s (given '%s')", opt, what, given);
-  else
-    std::snprintf(why, cap, "%s %s", opt, what);
-  return -1;
-}
-
 // 0 to run, 1 after --help, -1 on a bad command line (why then says what is wrong).
 static int OptionsParse(int argc, char** argv, ServerOptions* opt, char* why, size_t cap) {
   opt->bind = nullptr;
-  opt->port = SERVER_PORT;
   opt->log = "log.txt";
   opt->answer_search = 0;
-  for (int i = 1; i < argc; i++) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) return 1;
-    if (std::strcmp(a, "--answer-search") == 0) {
-      opt->answer_search = 1;
-      continue;
-    }
-    if (std::strcmp(a, "--bind") != 0 && std::strcmp(a, "--port") != 0 &&
-        std::strcmp(a, "--log") != 0) {
-      std::snprintf(why, cap, "unknown argument '%s'", a);
-      return -1;
-    }
-    if (i + 1 >= argc) return Bad(why, cap, a, "needs a value", nullptr);
-    const char* v = argv[++i];
-    if (std::strcmp(a, "--bind") == 0) {
-      uint32_t addr;
-      if (AddrFromText(v, &addr) != 0)
-        return Bad(why, cap, a, "wants an IPv4 address such as 192.168.0.10", v);
-      opt->bind = v;
-    } else if (std::strcmp(a, "--port") == 0) {
-      char* end;
-      long p = std::strtol(v, &end, 10);
-      if (*v == 0 || *end != 0 || p < 1 || p > 65535)
-        return Bad(why, cap, a, "wants a number from 1 to 65535", v);
-      opt->port = static_cast<uint16_t>(p);
-    } else {
-      if (*v == 0) return Bad(why, cap, a, "needs a file name", nullptr);
-      opt->log = v;
-    }
-  }
-  return 0;
+  long long port = SERVER_PORT;
+  const CmdOption options[] = {
+      {"--answer-search", CmdOption::FLAG, 0, 0, nullptr, &opt->answer_search, nullptr, nullptr},
+      {"--bind", CmdOption::ADDR, 0, 0, nullptr, nullptr, &opt->bind, nullptr},
+      {"--port", CmdOption::NUMBER, 1, 65535, "wants a number from 1 to 65535", nullptr, nullptr, &port},
+      {"--log", CmdOption::TEXT, 0, 0, "needs a file name", nullptr, &opt->log, nullptr},
+  };
+  CmdLine line = {options, sizeof options / sizeof options[0], nullptr, nullptr};
+  int parsed = CmdParse(line, argc, argv, 1, why, cap);
+  opt->port = static_cast<uint16_t>(port);
+  return parsed;
 }
 
 int ServerMain(int argc, char** argv) {
