@@ -23,6 +23,10 @@ struct NetSettings {
   const char* search;      // where a server search is sent
 };
 
+// Each datagram the receive loop accepts, with its length; called outside ClientLock on the
+// receive thread. Null: none. (For front-ends that show every datagram.)
+typedef void (*PacketHook)(const RelayPacket* packet, int len);
+
 // --- the relay client's state: all of it lives for the rest of the process ---
 extern NetSettings NetConfig;          // set by the caller before NetProgram
 extern Socket ClientSock;              // made by ClientRecvProgram's start-up
@@ -34,11 +38,8 @@ extern uint8_t RecvBuffer[PACKET_SIZE];  // mode 0's receive buffer; bytes persi
 extern ServerInfo LastServerInfo;      // the last 5-byte datagram in mode 0; under ClientLock
 extern int32_t MyId;                   // stored by the caller from Login; NO_ID until then
 extern Lock* ClientLock;               // guards LatestPacket, LastServerInfo, ServerAddr
+extern PacketHook ClientOnPacket;      // set by the caller before NetProgram; null: none
 
-// Each datagram the receive loop accepts, with its length; called outside ClientLock on the
-// receive thread. Null: none. (For front-ends that show every datagram.)
-typedef void (*PacketHook)(const RelayPacket* packet, int len);
-extern PacketHook ClientOnPacket;
 
 struct ServerEntry {
   char sv_name[256];   // "ADDR:PORT" of the server that answered
