@@ -185,6 +185,10 @@ int ConsoleKeyRead();
 // Win32, whose C runtime has no line buffering, not buffered at all; a console is also
 // switched to UTF-8 both ways until the process ends).
 void ConsoleLineBuffered();
+// Writes len bytes to standard output past the C runtime's buffer and lock, waiting as long
+// as the console or pipe takes to accept them (on Win32 each LF as CR LF, as the runtime's
+// text mode would). 0, or an error number. For a thread that alone writes standard output.
+int ConsoleWrite(const char* data, int len);
 
 // --- text encodings (the chat travels in code page 932, the terminal speaks UTF-8) ---
 // Converts in[0..len) from one encoding to the other ("UTF-8", "CP932"); returns the bytes

@@ -196,3 +196,14 @@ int StopSignalSeen() {
   }
   return StopSeen.load();
 }
+
+int ConsoleWrite(const char* data, int len) {
+  while (len > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, static_cast<size_t>(len));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    len -= static_cast<int>(n);
+  }
+  return 0;
+}

@@ -7,6 +7,7 @@
 #include "cmdline.h"
 #include "eventlog.h"
 #include "hostaddr.h"
+#include "output.h"
 #include "registry.h"
 #include "relay.h"
 #include "receive.h"
@@ -73,6 +74,10 @@ static int SearchSocketsOpen(uint32_t addr, uint16_t port, Socket* socks) {
 static void SearchSocketsClose(Socket* socks, int n) {
   for (int i = 0; i < n; i++) SockClose(socks[i]);
 }
+
+// How long the shutdown waits for the console to take the last lines: a console that takes
+// nothing must not keep a stopped server running.
+constexpr int OUTPUT_STOP_WAIT_MS = 300;
 
 static const char USAGE[] =
     "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search]\n"
@@ -159,6 +164,9 @@ int ServerMain(int argc, char** argv) {
   Socket search[2];
   int nsearch = AnswerSearch ? SearchSocketsOpen(addr, opt.port, search) : 0;
 
+  // From here on every line goes through the writers, so that a console that takes nothing
+  // stops nothing but them. Without the threads the lines are written as they come.
+  OutputStart();
   LockEnter(NodeLock);
   ClockStart();
   int log_err = WriteRunHeader();
@@ -167,7 +175,7 @@ int ServerMain(int argc, char** argv) {
     // perhaps waiting on) the same path at every event.
     char why[128];
     ErrorText(log_err, why, sizeof why);
-    std::printf("log file %s cannot be written: %s; serving without a log\n", LogFile, why);
+    ConsoleLine("log file %s cannot be written: %s; serving without a log\n", LogFile, why);
     LogFile = nullptr;
   }
   PrintStartLine(ServerSelf());
@@ -175,7 +183,7 @@ int ServerMain(int argc, char** argv) {
   if (!opt.bind && (NetToHost32(addr) >> 24) == 127) {
     char text[16];
     AddrToText(addr, text);
-    std::printf("note: %s is a loopback address: clients on other machines cannot reach it"
+    ConsoleLine("note: %s is a loopback address: clients on other machines cannot reach it"
                 " (give --bind ADDR)\n", text);
   }
 
@@ -184,11 +192,12 @@ int ServerMain(int argc, char** argv) {
   InfoOut = InfoSend;
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
-    std::printf("End key not read: standard input is not a terminal; SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read: standard input is not a terminal; SIGINT or SIGTERM stops the server\n");
   else if (console == CONSOLE_BACKGROUND)
-    std::printf("End key not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the server\n");
   if (RelayWorkerStart(ServerSock) != 0) {
-    std::printf("relay thread cannot be started\n");
+    ConsoleLine("relay thread cannot be started\n");
+    OutputStop(OUTPUT_STOP_WAIT_MS);
     ConsoleClose();
     SearchSocketsClose(search, nsearch);
     SockClose(ServerSock);
@@ -198,7 +207,8 @@ int ServerMain(int argc, char** argv) {
   Thread* timeout = ThreadStart(TimeOutProgram, nullptr);
   if (!timeout) {
     // Without the time-out thread nothing could ever set EndFlag.
-    std::printf("time-out thread cannot be started\n");
+    ConsoleLine("time-out thread cannot be started\n");
+    OutputStop(OUTPUT_STOP_WAIT_MS);
     EndFlag.store(1);
     RelayWorkerStop();
     ConsoleClose();
@@ -210,8 +220,9 @@ int ServerMain(int argc, char** argv) {
 
   ReceiveLoop(ServerSock, search, nsearch);
 
-  std::printf("Shutdown Server!\n");
+  // The time-out thread has said its last line by the time it ends: this one comes after.
   ThreadJoin(timeout);
+  ConsoleLine("Shutdown Server!\n");
   RelayWorkerStop();
   RegistryClear();
   LockDelete(NodeLock);
@@ -220,6 +231,7 @@ int ServerMain(int argc, char** argv) {
   SockClose(ServerSock);
   ServerSock = NO_SOCKET;
   NetCleanup();
+  OutputStop(OUTPUT_STOP_WAIT_MS);
   ConsoleClose();
   return 0;
 }

@@ -1,8 +1,7 @@
 #include "timeout.h"
 
-#include <cstdio>
-
 #include "eventlog.h"
+#include "output.h"
 #include "registry.h"
 #include "server.h"
 
@@ -61,7 +60,7 @@ void TimeOutCycle(uint64_t* scanned_second) {
 }
 
 void TimeOutProgram(void*) {
-  std::printf("TimeOutProgramSetup\n");
+  ConsoleLine("TimeOutProgramSetup\n");
   LockEnter(NodeLock);
   ClockRefresh();
   uint64_t scanned_second = NowTick / 1000;
@@ -73,5 +72,5 @@ void TimeOutProgram(void*) {
     ClockRefresh();
     LockLeave(NodeLock);
   }
-  std::printf("TimeOutProgramShutdown\n");
+  ConsoleLine("TimeOutProgramShutdown\n");
 }
