@@ -108,6 +108,7 @@ int ClientCommand(int argc, char** argv) {
   // once instead of after the 30-second time-out.
   StopSignalsCatch();
   ClientOnPacket = ShowPacket;
+  MyChNo = static_cast<int32_t>(o.ch_no);
   Thread* t = ClientStart();
   int32_t id = Login();
   if (id == NO_ID) {

@@ -37,6 +37,7 @@ extern RelayPacket LatestPacket;       // the last datagram accepted; under Clie
 extern uint8_t RecvBuffer[PACKET_SIZE];  // mode 0's receive buffer; bytes persist
 extern ServerInfo LastServerInfo;      // the last 5-byte datagram in mode 0; under ClientLock
 extern int32_t MyId;                   // stored by the caller from Login; NO_ID until then
+extern int32_t MyChNo;                 // the game's character, set by the caller; 0 until then
 extern Lock* ClientLock;               // guards LatestPacket, LastServerInfo, ServerAddr
 extern PacketHook ClientOnPacket;      // set by the caller before NetProgram; null: none
 
@@ -55,6 +56,8 @@ int ClientReady();      // 1 once ClientRecvProgram's start-up has finished
 void ClientRecvStop();  // ends the receive loop and closes ClientSock (waits for the loop)
 // How long Login asks before it gives up with NO_ID.
 constexpr uint32_t LOGIN_WAIT_MS = 4000;
+// Log-in and log-out requests carry MyChNo as their character, so the server's event lines
+// name the game's character.
 int32_t Login();
 bool SendState(ClientState state);
 void Logout(int32_t id);

@@ -14,6 +14,7 @@ RelayPacket LatestPacket;
 uint8_t RecvBuffer[PACKET_SIZE];
 ServerInfo LastServerInfo;
 int32_t MyId = NO_ID;
+int32_t MyChNo = 0;
 Lock* ClientLock = LockCreate();
 PacketHook ClientOnPacket = nullptr;
 
@@ -144,6 +145,7 @@ int32_t Login() {
   LockLeave(ClientLock);
   RelayPacket request;
   std::memset(&request, 0, sizeof request);
+  request.state.ch_no = MyChNo;
   for (;;) {
     request.code = 0;
     LocalTimeGet(&request.sent_time);
@@ -177,6 +179,7 @@ void Logout(int32_t id) {
   RelayPacket p;
   std::memset(&p, 0, sizeof p);
   p.code = 200 + id;
+  p.state.ch_no = MyChNo;
   LocalTimeGet(&p.sent_time);
   SockAddr to = ServerNow();
   UdpSendTo(ClientSock, &p, PACKET_SIZE, &to);

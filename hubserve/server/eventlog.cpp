@@ -21,8 +21,12 @@ int32_t LogId(int32_t id) {
 }
 
 void WriteLog(const char* event, SockAddr address, int32_t id) {
+  WriteLogAs(event, address, id, RecvPacket.state.ch_no);
+}
+
+void WriteLogAs(const char* event, SockAddr address, int32_t id, int32_t ch_no) {
   id = LogId(id);
-  const char* name = ChName(RecvPacket.state.ch_no);
+  const char* name = ChName(ch_no);
   char text[16];
   AddrToText(address.sin_addr, text);
   ConsoleLine("%02d:%02d:%02d\taddr>%s\tID>%d\tch_name>%s\t%s\n", NowTime.wHour, NowTime.wMinute, NowTime.wSecond,

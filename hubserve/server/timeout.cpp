@@ -32,7 +32,7 @@ void TimeOutScan() {
     ClientEntry* e = EntryOf(s);
     if (ElapsedSeconds(NowTick, e->arrival_tick) >= TIMEOUT_SECONDS) {
       int32_t id = e->record.id;
-      WriteLog("timeout", *static_cast<SockAddr*>(a->data), id);
+      WriteLogAs("timeout", *static_cast<SockAddr*>(a->data), id, e->record.state.ch_no);
       ClientRemove(id);
       RelayOut(&LastAccepted);
     }

@@ -180,12 +180,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan,
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
   NowTick = 10000;
-  Login("127.0.0.2", 7000, 0);
+  Login("127.0.0.2", 7000, 1);
   Login("127.0.0.3", 7000, 0);
   NowTime.wSecond = 20;
   NowTick = 20000;
   Login("127.0.0.4", 7000, 0);
-  // The last datagram is a state from the third client, with character 2.
+  // The last datagram is a state from the third client, with character 2: each line still
+  // names the timed-out client's own character, from its record.
   Send("127.0.0.4", 7000, Packet(4, 2, 0x66));
   Relays.clear();
   NowTime.wSecond = 41;
@@ -194,8 +195,8 @@ TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "12:34:41\taddr>127.0.0.2\tID>2\tch_name>masiross\ttimeout\n"
-            "12:34:41\taddr>127.0.0.3\tID>3\tch_name>masiross\ttimeout\n");
+            "12:34:41\taddr>127.0.0.2\tID>2\tch_name>usoda\ttimeout\n"
+            "12:34:41\taddr>127.0.0.3\tID>3\tch_name>sira\ttimeout\n");
   EXPECT_EQ(AddrList.count, 2u);
   EXPECT_EQ(ServerCount()->cur_count, 1);
   // Each relay repeats the last datagram taken in.

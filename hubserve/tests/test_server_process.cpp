@@ -338,15 +338,15 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
 }
 
 // The one real time-out: a silent client goes after about 30 s while a client that sends a
-// state every second stays, and the time-out line names the character of the last
-// datagram, which came from the client that stayed. A host that never logged in sends a
+// state every second stays, and the time-out line names the silent client's own character,
+// not that of the last datagram, which came from the client that stayed (character 2). A host that never logged in sends a
 // forged state and log-out after each of the talker's states: what the time-out repeats
 // is the talker's state, never the stranger's bytes.
 TEST(Server, SilentClientTimesOutTalkingClientStays) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
   TestClient quiet("127.0.0.2", s.port), talker("127.0.0.3", s.port), stranger("127.0.0.9", s.port);
-  ASSERT_EQ(quiet.Login(0), 2);
+  ASSERT_EQ(quiet.Login(1), 2);
   ASSERT_EQ(talker.Login(1), 3);
   RelayPacket st = MakePacket(3, 2, 0x50);
   int line = -1;
@@ -365,7 +365,7 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
     line = s.WaitLine("timeout$", 1000);
   }
   ASSERT_GE(line, 0) << "no time-out within " << Limit(40000) / 1000 << " s";
-  EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\ttimeout$")))
+  EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>usoda\ttimeout$")))
       << s.lines[line];
   s.Drain(300);
   EXPECT_EQ(s.CountLines("timeout$"), 1);
@@ -381,5 +381,5 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   // The log has the same event, with milliseconds and port.
   EXPECT_TRUE(std::regex_search(LogText(s.log),
                                 std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
-                                           std::to_string(quiet.Port()) + "\tID>2\tch_name>masiross\ttimeout\n")));
+                                           std::to_string(quiet.Port()) + "\tID>2\tch_name>usoda\ttimeout\n")));
 }
