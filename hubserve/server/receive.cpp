@@ -50,6 +50,7 @@ void StateHandle() {
   if (RecvPacket.code != a->id) return;
   ClientEntry* e = EntryOf(s);
   CopyState(&e->record.state, &RecvPacket.state);
+  CopyTime(&e->sent_time, &RecvPacket.sent_time);
   ClientStamp(e);
   LastAccepted = RecvPacket;
   RelayOut(&RecvPacket);

@@ -104,6 +104,7 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
     s->id = a->id;
     rec->id = a->id;
     CopyState(&rec->state, &packet->state);
+    CopyTime(&entry->sent_time, &packet->sent_time);
     ClientStamp(entry);
     id = a->id;
   }

@@ -11,6 +11,8 @@ struct ClientEntry {
   uint64_t arrival_tick;  // NowTick when record.arrival_time was stamped
   uint32_t reply_ms;      // MonoClock() when the last log-in reply went to it
   LocalEnd local;         // where it sends to: its replies and relays go out from there
+  SysTime sent_time;      // its last accepted datagram's sent_time, for the log-out a
+                          // time-out relays in its name
 };
 
 // Builds both lists with only their head nodes; the AddrList head holds the server's own

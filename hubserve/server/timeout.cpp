@@ -1,5 +1,7 @@
 #include "timeout.h"
 
+#include <cstring>
+
 #include "eventlog.h"
 #include "output.h"
 #include "registry.h"
@@ -33,8 +35,16 @@ void TimeOutScan() {
     if (ElapsedSeconds(NowTick, e->arrival_tick) >= TIMEOUT_SECONDS) {
       int32_t id = e->record.id;
       WriteLogAs("timeout", *static_cast<SockAddr*>(a->data), id, e->record.state.ch_no);
+      // The others are told as if it had logged out, with its last state: every client of
+      // the protocol takes that as the player leaving, where a repeat of some other datagram
+      // would leave its avatar standing on every screen.
+      RelayPacket gone;
+      std::memset(&gone, 0, sizeof gone);
+      gone.code = 200 + id;
+      CopyTime(&gone.sent_time, &e->sent_time);
+      CopyState(&gone.state, &e->record.state);
       ClientRemove(id);
-      RelayOut(&LastAccepted);
+      RelayOut(&gone);
     }
     a = a_next;
     s = s_next;

@@ -16,7 +16,8 @@ uint64_t ElapsedSeconds(uint64_t now_ms, uint64_t arrival_ms);
 void ClockStart();
 void ClockRefresh();
 // Drops every client whose arrival is TIMEOUT_SECONDS or more behind NowTick, each with a
-// "timeout" line and a relay of LastAccepted. The caller holds NodeLock.
+// "timeout" line and a relay of its log-out (200 + id, its last state and sent_time) to the
+// clients that remain. The caller holds NodeLock.
 void TimeOutScan();
 // One cycle's work before its sleep: the stop poll, then a scan when the second of NowTick
 // has moved on since *scanned_second (which it then updates) and at least one client is

@@ -177,6 +177,15 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan,
                            return "arrival" + std::to_string(i.param.arrival) + "_now" + std::to_string(i.param.now);
                          });
 
+// The log-out a time-out relays for the client whose last datagram was `last`.
+static RelayPacket LogoutOf(RelayPacket last, int32_t id) {
+  last.code = 200 + id;
+  std::memset(last.state.pad, 0, sizeof last.state.pad);
+  return last;
+}
+
+static bool SameBytes(const RelayPacket& a, const RelayPacket& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
   NowTick = 10000;
@@ -199,9 +208,11 @@ TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
             "12:34:41\taddr>127.0.0.3\tID>3\tch_name>sira\ttimeout\n");
   EXPECT_EQ(AddrList.count, 2u);
   EXPECT_EQ(ServerCount()->cur_count, 1);
-  // Each relay repeats the last datagram taken in.
+  // Each relay is that client's log-out, with the state of its last datagram (here its
+  // log-in request).
   ASSERT_EQ(Relays.size(), 2u);
-  for (const RelayPacket& r : Relays) EXPECT_EQ(0, std::memcmp(&r, &RecvPacket, sizeof r));
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(Packet(0, 1), 2)));
+  EXPECT_TRUE(SameBytes(Relays[1], LogoutOf(Packet(0, 0), 3)));
 }
 
 TEST_F(Unit, StatesKeepAClientAlive) {
@@ -352,9 +363,9 @@ TEST_F(Unit, TheServersOwnAddressIsNeverAnswered) {
   EXPECT_EQ(AddrList.count, 1u);
 }
 
-// What a time-out repeats, after datagrams that the server did not accept: they must never
-// reach the clients that remain.
-TEST_F(Unit, TimeOutRelayRepeatsTheLastAcceptedDatagramNeverAStrangers) {
+// What a time-out relays, after datagrams that the server did not accept: the silent
+// client's own log-out, never any of those bytes.
+TEST_F(Unit, TimeOutRelayIsTheClientsOwnLogOutNeverAStrangers) {
   NowTick = 10000;
   Login("127.0.0.2", 7000);  // 2: falls silent
   Login("127.0.0.3", 7000);  // 3: talks
@@ -381,13 +392,19 @@ TEST_F(Unit, TimeOutRelayRepeatsTheLastAcceptedDatagramNeverAStrangers) {
   // Client 2 went; the talker stayed (it spoke at 39 s).
   EXPECT_NE(out.find("ID>2\t"), std::string::npos);
   ASSERT_EQ(Relays.size(), 1u);
-  EXPECT_EQ(0, std::memcmp(&Relays[0], &talk, sizeof talk));
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(Packet(0), 2)));
 }
 
-TEST_F(Unit, TimeOutRelayAfterALogInIsTheReply) {
+// The log-out a time-out relays carries the last state the client sent, and that
+// datagram's sent_time; its padding is not state and goes as zeros.
+TEST_F(Unit, TimeOutRelayCarriesTheLastStateSent) {
   NowTick = 10000;
   Login("127.0.0.2", 7000);
-  ASSERT_EQ(Replies.size(), 1u);
+  RelayPacket last = Packet(2, 1, 0x44);
+  last.sent_time.wSecond = 17;
+  Send("127.0.0.2", 7000, Packet(2, 0, 0x43));
+  Send("127.0.0.2", 7000, last);
+  Relays.clear();
   NowTick = 40000;
   testing::internal::CaptureStdout();
   Login("127.0.0.3", 7000);
@@ -395,8 +412,9 @@ TEST_F(Unit, TimeOutRelayAfterALogInIsTheReply) {
   TimeOutScan();
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(Relays.size(), 1u);
-  EXPECT_EQ(Relays[0].code, 103);
-  EXPECT_EQ(0, std::memcmp(&Relays[0], &Replies.back().packet, sizeof(RelayPacket)));
+  EXPECT_EQ(Relays[0].code, 202);
+  EXPECT_EQ(Relays[0].sent_time.wSecond, 17);
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(last, 2)));
 }
 
 // The time-out thread's clocks, stepped separately: a step of the wall clock drops nobody,

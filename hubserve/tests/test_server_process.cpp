@@ -339,9 +339,10 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
 
 // The one real time-out: a silent client goes after about 30 s while a client that sends a
 // state every second stays, and the time-out line names the silent client's own character,
-// not that of the last datagram, which came from the client that stayed (character 2). A host that never logged in sends a
-// forged state and log-out after each of the talker's states: what the time-out repeats
-// is the talker's state, never the stranger's bytes.
+// not that of the last datagram, which came from the client that stayed (character 2). A
+// host that never logged in sends a
+// forged state and log-out after each of the talker's states: what the time-out relays is
+// the silent client's own log-out, never the stranger's bytes.
 TEST(Server, SilentClientTimesOutTalkingClientStays) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
@@ -369,14 +370,15 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
       << s.lines[line];
   s.Drain(300);
   EXPECT_EQ(s.CountLines("timeout$"), 1);
-  // The remaining client hears the last datagram again.
+  // The remaining client hears the silent one leave: its log-out, with the state of its
+  // last datagram (the log-in request, character 1).
   RelayPacket got;
-  bool repeated = false;
+  bool left = false;
   while (talker.Recv(&got, 300) == PACKET_SIZE) {
-    if (std::memcmp(&got, &st, sizeof st) == 0) repeated = true;
+    if (got.code == 202 && got.state.ch_no == 1 && got.state.bytes[0] == 0x3c) left = true;
     if (got.state.bytes[0] == 0xee) forged_seen = true;
   }
-  EXPECT_TRUE(repeated);
+  EXPECT_TRUE(left) << "the time-out was not relayed as the client's log-out";
   EXPECT_FALSE(forged_seen) << "a stranger's datagram was relayed";
   // The log has the same event, with milliseconds and port.
   EXPECT_TRUE(std::regex_search(LogText(s.log),
