@@ -111,6 +111,11 @@ int ClientCommand(int argc, char** argv) {
   MyChNo = static_cast<int32_t>(o.ch_no);
   Thread* t = ClientStart();
   int32_t id = Login();
+  if (id == NO_ID && StopSignalSeen()) {
+    std::printf("login stopped: no answer came before the stop\n");
+    ClientEnd(t);
+    return 1;
+  }
   if (id == NO_ID) {
     // The protocol has no refusal: a server that is full stays as silent as one not there.
     std::printf("login failed: no answer from %s:%hu within %u s (no server there, or it is full)\n",
@@ -140,6 +145,8 @@ int SearchCommand(int argc, char** argv) {
   Options o;
   if (int end = ParseEnd(Parse(argc, argv, &o, false), o); end >= 0) return end;
   ConsoleLineBuffered();
+  // Ctrl-C ends the search's wait early, with the answers that came so far.
+  StopSignalsCatch();
   Thread* t = ClientStart();
   ListNode head = {1, nullptr, nullptr, nullptr};
   NodeList list = {&head, &head, 0};
@@ -162,9 +169,10 @@ int ChatServerCommand(int argc, char** argv) {
   ConsoleLineBuffered();
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
-    std::printf("Escape not read: standard input is not a terminal; SIGINT or SIGTERM stops the chat server\n");
+    std::printf("Escape not read: standard input is not a terminal; %s stops the chat server\n", STOP_SIGNALS_TEXT);
   else if (console == CONSOLE_BACKGROUND)
-    std::printf("Escape not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the chat server\n");
+    std::printf("Escape not read while in the background (fg brings it to the front); %s stops the chat server\n",
+                STOP_SIGNALS_TEXT);
   StopSignalsCatch();
   NetProgram(1);
   return 1;

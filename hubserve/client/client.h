@@ -58,6 +58,8 @@ void ClientRecvStop();  // ends the receive loop and closes ClientSock (waits fo
 constexpr uint32_t LOGIN_WAIT_MS = 4000;
 // Log-in and log-out requests carry MyChNo as their character, so the server's event lines
 // name the game's character.
+// Login and ServerSearch also end their waits early, Login with NO_ID, once a stop signal
+// has come to a program that catches them (StopSignalsCatch).
 int32_t Login();
 bool SendState(ClientState state);
 void Logout(int32_t id);

@@ -160,6 +160,8 @@ int32_t Login() {
     LockLeave(ClientLock);
     if (static_cast<uint32_t>(TickMs() - t0) >= LOGIN_WAIT_MS) return NO_ID;
     if (replies != seen) return code - 100;
+    // A program that catches the stop signals is not kept waiting for the rest of the time.
+    if (StopSignalSeen()) return NO_ID;
   }
 }
 
@@ -214,9 +216,11 @@ bool ServerSearch(NodeList* list) {
   uint32_t t0 = TickMs();
   for (;;) {
     uint32_t spent = TickMs() - t0;
-    if (spent > 5000) break;
+    if (spent > 5000 || StopSignalSeen()) break;
     SockAddr from;
-    int n = UdpRecvFrom(ClientSock, reply, SERVERINFO_SIZE, &from, static_cast<int>(5000 - spent) + 1);
+    // In slices, so that a stop signal ends the wait within a tenth of a second.
+    int left = static_cast<int>(5000 - spent) + 1;
+    int n = UdpRecvFrom(ClientSock, reply, SERVERINFO_SIZE, &from, left < 50 ? left : 50);
     if (n < 0) continue;
     LockEnter(ClientLock);
     ServerAddr.sin_addr = from.sin_addr;

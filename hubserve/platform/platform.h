@@ -206,7 +206,8 @@ int FileAppend(const char* path, const void* data, int len);
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
-// --- stop signals (SIGINT, SIGTERM; on Win32 the console's Ctrl+C, Ctrl+Break and close) ---
+// --- stop signals (SIGINT, SIGTERM, SIGHUP; on Win32 the console's Ctrl+C, Ctrl+Break and
+// close) ---
 // A stop signal sets the flag that StopSignalSeen reports; on POSIX it also interrupts a
 // blocking read.
 void StopSignalsCatch();
@@ -217,3 +218,6 @@ void StopSignalsCatch();
 // the thread's signal state). Call it before starting any thread.
 void StopSignalsHold();
 int StopSignalSeen();  // 1 once a stop signal has arrived
+// How a user stops a program from outside, for messages: "SIGINT or SIGTERM" on POSIX,
+// "Ctrl+C or Ctrl+Break" on Win32.
+extern const char* const STOP_SIGNALS_TEXT;

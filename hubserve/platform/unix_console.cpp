@@ -166,6 +166,9 @@ void StopSignalsCatch() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // The terminal went away (its window closed, an ssh session dropped): stop as for SIGTERM,
+  // with the program's own last lines, rather than die without a word.
+  sigaction(SIGHUP, &sa, nullptr);
   // A peer that vanished must not kill the process through a send.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -175,6 +178,7 @@ static sigset_t StopSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -196,6 +200,8 @@ int StopSignalSeen() {
   }
   return StopSeen.load();
 }
+
+const char* const STOP_SIGNALS_TEXT = "SIGINT or SIGTERM";
 
 int ConsoleWrite(const char* data, int len) {
   while (len > 0) {

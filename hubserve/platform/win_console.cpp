@@ -138,6 +138,9 @@ void StopSignalsHold() { StopSignalsCatch(); }
 
 int StopSignalSeen() { return StopSeen.load(); }
 
+// Windows has no SIGINT or SIGTERM to send: its console's keys are the way.
+const char* const STOP_SIGNALS_TEXT = "Ctrl+C or Ctrl+Break";
+
 int ConsoleWrite(const char* data, int len) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return static_cast<int>(ERROR_INVALID_HANDLE);

@@ -192,9 +192,10 @@ int ServerMain(int argc, char** argv) {
   InfoOut = InfoSend;
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
-    ConsoleLine("End key not read: standard input is not a terminal; SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read: standard input is not a terminal; %s stops the server\n", STOP_SIGNALS_TEXT);
   else if (console == CONSOLE_BACKGROUND)
-    ConsoleLine("End key not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read while in the background (fg brings it to the front); %s stops the server\n",
+                STOP_SIGNALS_TEXT);
   if (RelayWorkerStart(ServerSock) != 0) {
     ConsoleLine("relay thread cannot be started\n");
     OutputStop(OUTPUT_STOP_WAIT_MS);
