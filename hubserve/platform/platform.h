@@ -199,7 +199,8 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 // Appends data to the file at path (created if missing) without ever waiting for it: opened,
 // written and closed again. 0, an error number (ErrorText), or FILE_NOT_REGULAR for anything
 // but a plain file (a FIFO, a device, a pipe), which could block or swallow the text. On
-// Win32 each LF is written as CR LF, as Windows' text files end their lines.
+// Win32 each LF is written as CR LF, as Windows' text files end their lines. The null device
+// (/dev/null, NUL) is taken as a file that keeps nothing: 0, and nothing is written.
 constexpr int FILE_NOT_REGULAR = -1;
 int FileAppend(const char* path, const void* data, int len);
 

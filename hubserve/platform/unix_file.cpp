@@ -12,6 +12,12 @@ int FileAppend(const char* path, const void* data, int len) {
   struct stat st;
   if (stat(path, &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    // The null device takes everything at once and keeps nothing: `--log /dev/null` asks
+    // for no log, and is granted without a warning.
+    struct stat null_dev;
+    if (S_ISCHR(st.st_mode) && stat("/dev/null", &null_dev) == 0 && S_ISCHR(null_dev.st_mode) &&
+        st.st_rdev == null_dev.st_rdev)
+      return 0;
     if (!S_ISREG(st.st_mode)) return FILE_NOT_REGULAR;
   }
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 // Writes all of data to h; 0 or the system's error number.
@@ -18,6 +19,8 @@ static int WriteAll(HANDLE h, const char* data, int len) {
 }
 
 int FileAppend(const char* path, const void* data, int len) {
+  // The null device takes everything and keeps nothing: `--log NUL` asks for no log.
+  if (_stricmp(path, "NUL") == 0 || _stricmp(path, "\\\\.\\NUL") == 0) return 0;
   // A folder is not a plain file either; opening it would fail with a misleading "access
   // denied".
   DWORD attrs = GetFileAttributesA(path);

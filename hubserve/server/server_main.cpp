@@ -111,6 +111,16 @@ static int OptionsParse(int argc, char** argv, ServerOptions* opt, char* why, si
   CmdLine line = {options, sizeof options / sizeof options[0], nullptr, nullptr};
   int parsed = CmdParse(line, argc, argv, 1, why, cap);
   opt->port = static_cast<uint16_t>(port);
+  uint32_t addr;
+  if (parsed == CMD_RUN && opt->bind && AddrFromText(opt->bind, &addr) == 0 && addr == 0xFFFFFFFFu) {
+    // Some systems bind it, and the server would then hear broadcasts alone: no client's
+    // datagram ever reaches it, and its answers could not come from it.
+    std::snprintf(why, cap,
+                  "--bind cannot be the broadcast address: a server receives on an address of this machine"
+                  " or on 0.0.0.0 (given '%s')",
+                  opt->bind);
+    return CMD_BAD;
+  }
   return parsed;
 }
 
