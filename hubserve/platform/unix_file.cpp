@@ -1,4 +1,4 @@
-// Appending to a file without ever blocking: the event log.
+// Appending to a file without ever blocking, each text whole or not at all: the event log.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,15 +29,23 @@ int FileAppend(const char* path, const void* data, int len) {
   }
   const char* p = static_cast<const char*>(data);
   int err = 0;
-  while (len > 0) {
-    ssize_t n = write(fd, p, len);
+  int written = 0;
+  while (written < len) {
+    ssize_t n = write(fd, p + written, len - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       err = n < 0 ? errno : EIO;
       break;
     }
-    p += n;
-    len -= static_cast<int>(n);
+    written += static_cast<int>(n);
+  }
+  if (err != 0 && written > 0) {
+    // Part of the text went in before the disk filled (or a size limit came): take it out
+    // again, so the file never holds a torn line for the next one to be glued to. Only when
+    // the file still ends where this write left it: another writer's text stays.
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat now;
+    if (end >= written && fstat(fd, &now) == 0 && now.st_size == end) (void)!ftruncate(fd, end - written);
   }
   close(fd);
   return err;
