@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <string>
 
 #include "chat.h"
 #include "cmdline.h"
@@ -239,21 +240,42 @@ static void StartShow(Socket s) {
   Shower = ThreadStart(ShowThread, nullptr);
 }
 
+// The typed line, as code page 932, that has not gone out yet: a line longer than one text
+// goes in pieces, each cut where a character ends.
+static std::string Typed;
+static size_t TypedSent = 0;
+
 static int ReadLine(char* buf, int cap) {
-  char line[CHAT_TEXT_MAX + 1];
-  if (!std::fgets(line, sizeof line, stdin)) {
-    SleepMs(300);  // let the relay of the last line come back before the connection closes
-    Leaving.store(1);
-    ThreadJoin(Shower);
-    Shower = nullptr;
-    return -1;
+  if (TypedSent >= Typed.size()) {
+    // A whole line, however long: cut in the middle of a UTF-8 character it would not convert.
+    std::string line;
+    for (int c = std::fgetc(stdin); c != EOF; c = std::fgetc(stdin)) {
+      line += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (line.empty()) {
+      SleepMs(300);  // let the relay of the last line come back before the connection closes
+      Leaving.store(1);
+      ThreadJoin(Shower);
+      Shower = nullptr;
+      return -1;
+    }
+    // Code page 932 takes at most as many bytes as UTF-8 for the same text.
+    std::string converted(line.size() + 1, '\0');
+    int n = TextConvert("UTF-8", "CP932", line.data(), static_cast<int>(line.size()), converted.data(),
+                        static_cast<int>(converted.size()));
+    if (n < 0) {
+      std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
+      return 0;
+    }
+    Typed.assign(converted.data(), static_cast<size_t>(n));
+    TypedSent = 0;
   }
-  int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
-  if (n < 0) {
-    std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
-    return 0;
-  }
-  return n;
+  int left = static_cast<int>(Typed.size() - TypedSent);
+  int take = left <= cap ? left : Cp932Whole(Typed.data() + TypedSent, cap);
+  std::memcpy(buf, Typed.data() + TypedSent, static_cast<size_t>(take));
+  TypedSent += static_cast<size_t>(take);
+  return take;
 }
 
 int ChatClientCommand(int argc, char** argv) {
