@@ -15,6 +15,7 @@ namespace {
 struct LineQueue {
   char lines[OUTPUT_QUEUE_LINES][OUTPUT_LINE_MAX];
   int lens[OUTPUT_QUEUE_LINES];
+  char kinds[OUTPUT_QUEUE_LINES];  // LINE_CONSOLE or LINE_LOG
   int first = 0;
   int count = 0;
   long dropped = 0;                // lines the ring had no room for, not said yet
@@ -24,36 +25,55 @@ struct LineQueue {
   Thread* thread = nullptr;
   std::atomic<int> stop{0};        // set by OutputStop: write what is queued, then end
   std::atomic<int> done{0};        // the writer has ended
-  int (*write)(const char* text, int len);  // the sink; returns 0 or an error number
+  void (*write)(char kind, const char* text, int len);  // the sink
 };
 
+enum : char { LINE_CONSOLE = 'C', LINE_LOG = 'L' };
+
+// Every line, the console's too, goes through LogQueue first, in the order the lines were
+// made; its writer puts the log's lines in the file and hands the console's on to
+// ConsoleQueue. So the console never shows an event before the file has it, and the console's
+// lines keep their order.
 LineQueue ConsoleQueue;  // standard output; from OutputStart to OutputStop
-LineQueue LogQueue;      // the event log file; likewise
+LineQueue LogQueue;      // every line, in order; likewise
 std::atomic<int> Started{0};
 
-int ConsoleSink(const char* text, int len) { return ConsoleWrite(text, len); }
+void Push(LineQueue* q, char kind, const char* text, int len);
+
+void ConsoleSink(char, const char* text, int len) { ConsoleWrite(text, len); }
+
+// A line of the log writer's own for the console.
+void SayFromLogWriter(const char* format, const char* path, const char* why) {
+  char line[OUTPUT_LINE_MAX];
+  int n = std::snprintf(line, sizeof line, format, path, why);
+  if (n >= static_cast<int>(sizeof line)) n = static_cast<int>(sizeof line) - 1;
+  if (n > 0) Push(&ConsoleQueue, LINE_CONSOLE, line, n);
+}
 
 // The log's writer says on the console when the file stops taking lines, and when it takes
 // them again: once each, so a full disk gives two lines, not one per event.
 int LogFailing = 0;  // the log writer's own
 
-int LogSink(const char* text, int len) {
+void LogSink(char kind, const char* text, int len) {
+  if (kind == LINE_CONSOLE) {
+    Push(&ConsoleQueue, LINE_CONSOLE, text, len);
+    return;
+  }
   const char* path = LogFile;
-  if (!path) return 0;
+  if (!path) return;
   int err = FileAppend(path, text, len);
   if (err != 0 && !LogFailing) {
     char why[128];
     ErrorText(err, why, sizeof why);
-    ConsoleLine("log file %s cannot be written: %s; events are not logged until it can be\n", path, why);
+    SayFromLogWriter("log file %s cannot be written: %s; events are not logged until it can be\n", path, why);
     LogFailing = 1;
   } else if (err == 0 && LogFailing) {
-    ConsoleLine("log file %s is written again\n", path);
+    SayFromLogWriter("log file %s is written again\n%s", path, "");
     LogFailing = 0;
   }
-  return err;
 }
 
-void Push(LineQueue* q, const char* text, int len) {
+void Push(LineQueue* q, char kind, const char* text, int len) {
   if (len >= OUTPUT_LINE_MAX) len = OUTPUT_LINE_MAX - 1;
   LockEnter(q->lock);
   // The log's writer only waits for the disk, so room comes; a console may never take more.
@@ -69,6 +89,7 @@ void Push(LineQueue* q, const char* text, int len) {
     int at = (q->first + q->count) % OUTPUT_QUEUE_LINES;
     std::memcpy(q->lines[at], text, len);
     q->lens[at] = len;
+    q->kinds[at] = kind;
     q->count++;
   }
   LockLeave(q->lock);
@@ -80,9 +101,11 @@ void WriterProgram(void* arg) {
   char line[OUTPUT_LINE_MAX + 96];
   for (;;) {
     int len = 0;
+    char kind = LINE_CONSOLE;
     LockEnter(q->lock);
     if (q->count > 0) {
       len = q->lens[q->first];
+      kind = q->kinds[q->first];
       std::memcpy(line, q->lines[q->first], len);
       q->first = (q->first + 1) % OUTPUT_QUEUE_LINES;
       q->count--;
@@ -94,7 +117,7 @@ void WriterProgram(void* arg) {
     int idle = len == 0;
     LockLeave(q->lock);
     if (!idle) {
-      q->write(line, len);
+      q->write(kind, line, len);
       continue;
     }
     if (q->stop.load()) break;
@@ -103,7 +126,7 @@ void WriterProgram(void* arg) {
   q->done.store(1);
 }
 
-int Start(LineQueue* q, int (*sink)(const char*, int), int keep_all) {
+int Start(LineQueue* q, void (*sink)(char, const char*, int), int keep_all) {
   q->first = q->count = 0;
   q->keep_all = keep_all;
   q->dropped = 0;
@@ -167,7 +190,7 @@ void ConsoleLine(const char* format, ...) {
     line[n - 1] = '\n';  // cut, but still a line of its own
   }
   if (Started.load())
-    Push(&ConsoleQueue, line, n);
+    Push(&LogQueue, LINE_CONSOLE, line, n);
   else
     std::fwrite(line, 1, n, stdout);
 }
@@ -175,7 +198,7 @@ void ConsoleLine(const char* format, ...) {
 int LogLine(const char* text, int len) {
   if (!LogFile) return 0;
   if (Started.load()) {
-    Push(&LogQueue, text, len);
+    Push(&LogQueue, LINE_LOG, text, len);
     return 0;
   }
   return FileAppend(LogFile, text, len);
