@@ -59,6 +59,8 @@ struct ModelClient {
     uint64_t arrival_tick;   // of the monotonic clock
     uint32_t reply_ms;       // when its last log-in reply went out
     RelayPacket last;        // its last accepted datagram: a time-out relays it as its log-out
+    RelayPacket relayed{};   // its last state relayed
+    bool relayed_any = false;
 };
 std::vector<ModelClient> Model;
 RelayPacket ModelRecv;     // what RecvPacket should hold
@@ -176,9 +178,8 @@ void Datagram(int source, const uint8_t *bytes, int len) {
                 Model.push_back({source, reply_id, now, NowTick, mono, p});
             } else if (at >= 0 && mono - Model[at].reply_ms >= LOGIN_REPEAT_MS) {
                 // A registered client asking again after its reply may have been lost.
+                // Nothing of it is refreshed: only the reply goes out again.
                 reply_id = Model[at].id;
-                Model[at].arrival_second = now;
-                Model[at].arrival_tick = NowTick;
                 Model[at].reply_ms = mono;
             }
             if (reply_id != 0) {
@@ -193,7 +194,11 @@ void Datagram(int source, const uint8_t *bytes, int len) {
                 expect_relays = 1;
             }
         } else if (p.code >= 2 && p.code <= MAX_CLIENTS + 1) {
-            if (at >= 0 && p.code == Model[at].id) {
+            // The same bytes as its last relayed state again: a loop, dropped.
+            if (at >= 0 && p.code == Model[at].id &&
+                !(Model[at].relayed_any && SamePacket(Model[at].relayed, p))) {
+                Model[at].relayed = p;
+                Model[at].relayed_any = true;
                 Model[at].arrival_second = now;
                 Model[at].arrival_tick = NowTick;
                 Model[at].last = p;

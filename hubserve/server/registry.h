@@ -13,6 +13,8 @@ struct ClientEntry {
   LocalEnd local;         // where it sends to: its replies and relays go out from there
   SysTime sent_time;      // its last accepted datagram's sent_time, for the log-out a
                           // time-out relays in its name
+  RelayPacket last_relayed;  // its last state relayed, byte for byte (when relayed_any)
+  int relayed_any;
 };
 
 // Builds both lists with only their head nodes; the AddrList head holds the server's own

@@ -220,10 +220,47 @@ TEST_F(Unit, StatesKeepAClientAlive) {
   Login("127.0.0.2", 7000);
   for (uint64_t sec = 1; sec < 120; sec++) {
     NowTick = sec * 1000;
-    Send("127.0.0.2", 7000, Packet(2));
+    // As a client sends them: each with its own sent_time.
+    RelayPacket p = Packet(2);
+    p.sent_time.wSecond = static_cast<uint16_t>(sec % 60);
+    p.sent_time.wMinute = static_cast<uint16_t>(sec / 60);
+    Send("127.0.0.2", 7000, p);
     TimeOutScan();
   }
   EXPECT_EQ(AddrList.count, 2u);
+}
+
+// The same bytes from the same client again are a loop or a forgery: not relayed, and no
+// sign of life. A state that differs in any byte, its sent_time included, is relayed.
+TEST_F(Unit, AByteIdenticalRepeatIsNeitherRelayedNorALifeSign) {
+  NowTick = 1000;
+  Login("127.0.0.2", 7000);
+  RelayPacket p = Packet(2, 0, 0x21);
+  Relays.clear();
+  NowTick = 2000;
+  Send("127.0.0.2", 7000, p);
+  ASSERT_EQ(Relays.size(), 1u);
+  ClientEntry* e = EntryOf(StateList.tail);
+  EXPECT_EQ(e->arrival_tick, 2000u);
+  NowTick = 20000;
+  Send("127.0.0.2", 7000, p);
+  EXPECT_EQ(Relays.size(), 1u) << "the same bytes were relayed again";
+  EXPECT_EQ(e->arrival_tick, 2000u) << "the repeat kept the client alive";
+  // Other bytes between two equal ones: the second is new again relative to the last relayed.
+  RelayPacket q = p;
+  q.sent_time.wMilliseconds ^= 1;
+  Send("127.0.0.2", 7000, q);
+  Send("127.0.0.2", 7000, p);
+  ASSERT_EQ(Relays.size(), 3u);
+  EXPECT_EQ(e->arrival_tick, 20000u);
+  // The server has not been told of it for 30 s by anything but repeats: gone.
+  NowTick = 40000;
+  Send("127.0.0.2", 7000, p);
+  NowTick = 50000;
+  testing::internal::CaptureStdout();
+  TimeOutScan();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(AddrList.count, 1u);
 }
 
 TEST_F(Unit, CycleScansOnlyWhenTheSecondMovedAndSomeoneIsThere) {
@@ -315,7 +352,8 @@ TEST_P(LoginRepeat, AnsweredAgainOnlyOnceTheLastReplyIsOld) {
   ASSERT_EQ(Login("127.0.0.3", 7000), 3);
   Replies.clear();
   FakeMonoMs += GetParam().gap;
-  NowTick += 40000;  // much later on the time-out clock too: the arrival is refreshed
+  const uint64_t arrived = EntryOf(StateList.tail)->arrival_tick;
+  NowTick += 20000;  // later on the time-out clock too: the arrival is not refreshed
   NowTime.wSecond = 45;
   RelayPacket again = Packet(0, 2, 0x3d);
   testing::internal::CaptureStdout();
@@ -336,8 +374,9 @@ TEST_P(LoginRepeat, AnsweredAgainOnlyOnceTheLastReplyIsOld) {
                            reinterpret_cast<const char*>(&again) + 4, PACKET_SIZE - 4));
   SockAddr from = Addr("127.0.0.3", 7000);
   EXPECT_TRUE(AddrMatch(&Replies[0].to, &from));
-  EXPECT_EQ(e->arrival_tick, NowTick);
-  EXPECT_EQ(e->record.arrival_time.wSecond, 45);
+  // A repeated request is no sign of life: one forged every 29 s would keep it for ever.
+  EXPECT_EQ(e->arrival_tick, arrived);
+  EXPECT_EQ(e->record.arrival_time.wSecond, 5);
   EXPECT_NE(e->record.state.bytes[0], 0x3d) << "a log-in request is not a state";
   // The reply just sent starts the window again.
   Replies.clear();

@@ -354,7 +354,9 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   bool forged_seen = false;
   // The talker sends a state every second or so (every few in a slow build) until the line
   // comes, 30 s after the log-in; the limit leaves room for a slow build.
+  uint16_t sends = 0;
   for (long long end = NowMs() + Limit(40000); line < 0 && NowMs() < end;) {
+    st.sent_time.wSecond = sends++;  // as a client's clock moves on between its states
     talker.Send(st);
     RelayPacket got;
     // The talker's own state comes back first: the forged datagrams follow it.
