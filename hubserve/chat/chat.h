@@ -18,6 +18,9 @@ constexpr int CHAT_QUEUE_SIZE = 1 << 20;
 // relay then goes on, and its queue overflows.
 constexpr int CHAT_QUEUE_HIGH = CHAT_QUEUE_SIZE / 2;
 constexpr int CHAT_PAUSE_MS = 2000;
+// Connections one source address may hold at once: 63 idle connections from one host would
+// otherwise hold every seat. A LAN party's machine runs one or two chat clients.
+constexpr int CHAT_PER_ADDRESS = 8;
 
 // Addresses and port, set before ChatServerProgram or ChatClientProgram.
 struct ChatSettings {

@@ -15,8 +15,9 @@ set_tests_properties(hub.soak.EightClientsAtSixtyHertzWithChurn PROPERTIES
 # Faults, with the real hubserve on loopback: a client that vanishes, the log file made
 # unwritable while the server runs, and the chat with a full set, resets, a member that
 # never reads, and random bytes.
-add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp fault_console.cpp fault_log.cpp server_process.cpp)
-target_link_libraries(hub_fault_tests PRIVATE hub_protocol GTest::gtest_main util project_warnings)
+add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp fault_chat_seats.cpp fault_console.cpp fault_log.cpp
+                               server_process.cpp)
+target_link_libraries(hub_fault_tests PRIVATE hub_protocol hub_chat GTest::gtest_main util project_warnings)
 target_compile_definitions(hub_fault_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
 add_dependencies(hub_fault_tests hubserve)
 math(EXPR hub_fault_timeout "180 * ${HUB_WAIT_SCALE}")
