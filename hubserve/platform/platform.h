@@ -203,6 +203,10 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 // (/dev/null, NUL) is taken as a file that keeps nothing: 0, and nothing is written.
 constexpr int FILE_NOT_REGULAR = -1;
 int FileAppend(const char* path, const void* data, int len);
+// Puts data in place as the whole content of the file at path: written to a new file beside
+// it, then renamed over it, so a reader sees the old content or the new, never half. 0, or an
+// error number.
+int FileReplace(const char* path, const void* data, int len);
 
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
@@ -219,6 +223,10 @@ void StopSignalsCatch();
 // the thread's signal state). Call it before starting any thread.
 void StopSignalsHold();
 int StopSignalSeen();  // 1 once a stop signal has arrived
+// SIGUSR1 asks a program for its list (the relay server: who is on). Caught or held as the
+// stop signals are (it goes with StopSignalsCatch and StopSignalsHold); ListSignalSeen
+// reports 1 once per arrival. Win32 has no such signal: always 0 there.
+int ListSignalSeen();
 // How a user stops a program from outside, for messages: "SIGINT or SIGTERM" on POSIX,
 // "Ctrl+C or Ctrl+Break" on Win32.
 extern const char* const STOP_SIGNALS_TEXT;

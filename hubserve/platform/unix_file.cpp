@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform.h"
 
 int FileAppend(const char* path, const void* data, int len) {
@@ -48,5 +50,27 @@ int FileAppend(const char* path, const void* data, int len) {
     if (end >= written && fstat(fd, &now) == 0 && now.st_size == end) (void)!ftruncate(fd, end - written);
   }
   close(fd);
+  return err;
+}
+
+int FileReplace(const char* path, const void* data, int len) {
+  char fresh[4096];
+  if (std::snprintf(fresh, sizeof fresh, "%s.new", path) >= static_cast<int>(sizeof fresh)) return ENAMETOOLONG;
+  int fd = open(fresh, O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  const char* p = static_cast<const char*>(data);
+  int err = 0;
+  for (int done = 0; done < len;) {
+    ssize_t n = write(fd, p + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<int>(n);
+  }
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && rename(fresh, path) != 0) err = errno;
+  if (err != 0) unlink(fresh);
   return err;
 }

@@ -138,6 +138,8 @@ void StopSignalsHold() { StopSignalsCatch(); }
 
 int StopSignalSeen() { return StopSeen.load(); }
 
+int ListSignalSeen() { return 0; }
+
 // Windows has no SIGINT or SIGTERM to send: its console's keys are the way.
 const char* const STOP_SIGNALS_TEXT = "Ctrl+C or Ctrl+Break";
 

@@ -46,3 +46,14 @@ int FileAppend(const char* path, const void* data, int len) {
   CloseHandle(h);
   return err;
 }
+
+int FileReplace(const char* path, const void* data, int len) {
+  std::string fresh = std::string(path) + ".new";
+  HANDLE h = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  int err = WriteAll(h, static_cast<const char*>(data), len);
+  CloseHandle(h);
+  if (err == 0 && !MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) err = static_cast<int>(GetLastError());
+  if (err != 0) DeleteFileA(fresh.c_str());
+  return err;
+}

@@ -58,6 +58,7 @@ void StateHandle() {
   ClientStamp(e);
   e->last_relayed = RecvPacket;
   e->relayed_any = 1;
+  e->relayed++;
   LastAccepted = RecvPacket;
   RelayOut(&RecvPacket);
 }

@@ -114,6 +114,8 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
 
 ClientEntry* EntryOf(ListNode* state_node) { return static_cast<ClientEntry*>(state_node->data); }
 
+uint64_t ElapsedSecondsOf(const ClientEntry* e) { return (NowTick - e->arrival_tick) / 1000; }
+
 void ClientStamp(ClientEntry* e) {
   CopyTime(&e->record.arrival_time, &NowTime);
   e->arrival_tick = NowTick;

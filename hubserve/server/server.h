@@ -32,6 +32,8 @@ extern LocalEnd wlocal;          // its local end (zero: the socket's own addres
 extern std::atomic<uint8_t> EndFlag;  // 0 while running; set once by TimeOutProgram to stop
 extern Socket ServerSock;        // bound at start-up, closed at shutdown
 extern const char* LogFile;      // the event log's path, fixed at start-up; null: no log
+extern const char* ClientsFile;  // where the client list goes every second, fixed at start-up;
+                                 // null: nowhere
 
 // The clocks NowTime and NowTick are read from. Set before the server starts (tests step
 // them); LocalTimeGet and TickMs otherwise.

@@ -80,11 +80,13 @@ static void SearchSocketsClose(Socket* socks, int n) {
 constexpr int OUTPUT_STOP_WAIT_MS = 300;
 
 static const char USAGE[] =
-    "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search]\n"
+    "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search] [--clients-file FILE]\n"
     "  --bind ADDR  IPv4 address to receive on (default: the first address of the host name)\n"
     "  --port N     UDP port to receive on (default 2006)\n"
     "  --log FILE   event log, appended to (default log.txt in the working directory)\n"
     "  --answer-search  answer a server search (code 500) with the 5-byte ServerInfo\n"
+    "  --clients-file FILE  rewrite FILE every second with who is on (as the L key and SIGUSR1\n"
+    "               show it)\n"
     "  --help       show this text\n"
     "       hubserve --version: print the version\n"
     "       hubserve client | search | chat-server | chat-client [options]: the client library\n";
@@ -94,6 +96,7 @@ struct ServerOptions {
   uint16_t port;
   const char* log;
   int answer_search;
+  const char* clients_file;  // null: none
 };
 
 // 0 to run, 1 after --help, -1 on a bad command line (why then says what is wrong).
@@ -101,12 +104,14 @@ static int OptionsParse(int argc, char** argv, ServerOptions* opt, char* why, si
   opt->bind = nullptr;
   opt->log = "log.txt";
   opt->answer_search = 0;
+  opt->clients_file = nullptr;
   long long port = SERVER_PORT;
   const CmdOption options[] = {
       {"--answer-search", CmdOption::FLAG, 0, 0, nullptr, &opt->answer_search, nullptr, nullptr},
       {"--bind", CmdOption::ADDR, 0, 0, nullptr, nullptr, &opt->bind, nullptr},
       {"--port", CmdOption::NUMBER, 1, 65535, "wants a number from 1 to 65535", nullptr, nullptr, &port},
       {"--log", CmdOption::TEXT, 0, 0, "needs a file name", nullptr, &opt->log, nullptr},
+      {"--clients-file", CmdOption::TEXT, 0, 0, "needs a file name", nullptr, &opt->clients_file, nullptr},
   };
   CmdLine line = {options, sizeof options / sizeof options[0], nullptr, nullptr};
   int parsed = CmdParse(line, argc, argv, 1, why, cap);
@@ -139,6 +144,7 @@ int ServerMain(int argc, char** argv) {
     return 0;
   }
   LogFile = opt.log;
+  ClientsFile = opt.clients_file;
   AnswerSearch = opt.answer_search;
   StopSignalsHold();
 

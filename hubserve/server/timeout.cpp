@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "clientlist.h"
 #include "eventlog.h"
 #include "output.h"
 #include "registry.h"
@@ -54,9 +55,14 @@ void TimeOutScan() {
 
 void EndKeyPoll() {
   // Read every key waiting, so a stale key cannot mask the End key behind it.
-  for (int key = ConsoleKeyRead(); key != KEY_NONE; key = ConsoleKeyRead())
+  int list = 0;
+  for (int key = ConsoleKeyRead(); key != KEY_NONE; key = ConsoleKeyRead()) {
     if (key == KEY_END) EndFlag.store(1);
+    if (key == 'l' || key == 'L') list = 1;
+  }
   if (StopSignalSeen()) EndFlag.store(1);
+  if (ListSignalSeen()) list = 1;
+  if (list) ClientListShow();
 }
 
 void TimeOutCycle(uint64_t* scanned_second) {
@@ -75,8 +81,13 @@ void TimeOutProgram(void*) {
   ClockRefresh();
   uint64_t scanned_second = NowTick / 1000;
   LockLeave(NodeLock);
+  uint64_t listed_second = scanned_second;
   while (EndFlag.load() != 1) {
     TimeOutCycle(&scanned_second);
+    if (ClientsFile && NowTick / 1000 != listed_second) {
+      listed_second = NowTick / 1000;
+      ClientListWrite();
+    }
     SleepMs(100);
     LockEnter(NodeLock);
     ClockRefresh();

@@ -23,7 +23,8 @@ void TimeOutScan();
 // has moved on since *scanned_second (which it then updates) and at least one client is
 // registered.
 void TimeOutCycle(uint64_t* scanned_second);
-// Sets EndFlag when the End key was typed or a stop signal arrived.
+// Sets EndFlag when the End key was typed or a stop signal arrived; shows the client list
+// when L was typed or SIGUSR1 arrived.
 void EndKeyPoll();
 // The thread's entry; returns once EndFlag is set.
 void TimeOutProgram(void* arg);
