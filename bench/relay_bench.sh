@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The relay against its baselines, in one run: hubserve (the real binary), the batched
 # reflector (recvmmsg/sendmmsg) and the plain one (recvfrom + 8 x sendto), each under the
-# game's load (8 clients x 60 Hz) and at saturation, several rounds. The subjects take turns
+# game's load (8 clients x 60 Hz) and at saturation, several rounds. Besides the latencies,
+# each run reports the server process's own CPU time (user + system, from /proc) per
+# datagram it took in and relayed: that figure does not swing with the machine's load the
+# way the latencies do, so its ratio to the batched reflector is the relay's own cost. The subjects take turns
 # within each round, so a change in the machine's load falls on all three alike. Prints
 # every round's line, then the medians and the ratios of hubserve to the batched reflector:
 # of the medians, and the median of the per-round ratios.
@@ -85,6 +88,13 @@ stop_server() {
   rm -f "$tmp/hub.out" "$tmp/refl.out"
 }
 
+# User + system CPU time of a process so far, in clock ticks (fields 14 and 15 of its stat;
+# the name, field 2, may hold spaces, so counted from after its closing parenthesis).
+cpu_ticks() {
+  sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | awk '{ print $12 + $13 }'
+}
+clk_tck=$(getconf CLK_TCK)
+
 subjects="hubserve mmsg plain"
 [ -n "$other" ] && subjects="hubserve other mmsg plain"
 [ -n "$only" ] && subjects=$only
@@ -100,12 +110,17 @@ for r in $(seq "$runs"); do
   for s in $order; do
     start_server "$s"
     for mode in game sat; do
+      cpu0=$(cpu_ticks "$server_pid")
       if [ $mode = game ]; then
         line=$("$load" --server "127.0.0.1:$port" --rate 60 --seconds "$game_s")
       else
         line=$("$load" --server "127.0.0.1:$port" --rate 0 --seconds "$sat_s" --window "$window")
       fi
-      echo "run=$r subject=$s load=$mode $line" | tee -a "$results"
+      cpu1=$(cpu_ticks "$server_pid")
+      sent=$(echo "$line" | tr ' ' '\n' | sed -n 's/^sent=//p')
+      cpu=$(awk -v a="$cpu0" -v b="$cpu1" -v hz="$clk_tck" -v n="${sent:-0}" \
+        'BEGIN { if (n > 0) printf "%.2f", (b - a) * 1e6 / hz / n; else print "nan" }')
+      echo "run=$r subject=$s load=$mode $line cpu_us_per_dgram=$cpu" | tee -a "$results"
     done
     stop_server
   done
@@ -119,11 +134,12 @@ median() {
 }
 
 echo
-printf "%-9s %-5s %14s %8s %9s %9s %10s\n" subject load relayed_per_s lost p50_us p99_us max_us
+printf "%-9s %-5s %14s %8s %9s %9s %10s %16s\n" subject load relayed_per_s lost p50_us p99_us max_us cpu_us_per_dgram
 for s in $subjects; do
   for mode in game sat; do
-    printf "%-9s %-5s %14s %8s %9s %9s %10s\n" "$s" "$mode" "$(median $s $mode relayed_per_s)" \
-      "$(median $s $mode lost)" "$(median $s $mode p50_us)" "$(median $s $mode p99_us)" "$(median $s $mode max_us)"
+    printf "%-9s %-5s %14s %8s %9s %9s %10s %16s\n" "$s" "$mode" "$(median $s $mode relayed_per_s)" \
+      "$(median $s $mode lost)" "$(median $s $mode p50_us)" "$(median $s $mode p99_us)" "$(median $s $mode max_us)" \
+      "$(median $s $mode cpu_us_per_dgram)"
   done
 done
 # One figure of one subject in one round.
@@ -153,6 +169,11 @@ if echo " $subjects " | grep -q " mmsg "; then
       -v s="$s" 'BEGIN { printf "saturation: %s / mmsg = %.2f (median of per-round ratios %.2f)\n", s, h / m, pr }'
     awk -v h="$(median $s game p99_us)" -v m="$(median mmsg game p99_us)" -v pr="$(ratios $s game p99_us | middle)" \
       -v s="$s" 'BEGIN { printf "game load p99: %s %.0f us, mmsg %.0f us (ratio %.2f, median of per-round ratios %.2f)\n", s, h, m, h / m, pr }'
+    for mode in game sat; do
+      awk -v h="$(median $s $mode cpu_us_per_dgram)" -v m="$(median mmsg $mode cpu_us_per_dgram)" \
+        -v pr="$(ratios $s $mode cpu_us_per_dgram | middle)" -v s="$s" -v mode="$mode" \
+        'BEGIN { printf "CPU per datagram at %s load: %s %.2f us, mmsg %.2f us (ratio %.2f, median of per-round ratios %.2f; goal at most 1.2)\n", mode, s, h, m, (m > 0 ? h / m : 0), pr }'
+    done
   done
   if echo " $subjects " | grep -q " plain "; then
     awk -v p="$(median plain sat relayed_per_s)" -v m="$(median mmsg sat relayed_per_s)" \

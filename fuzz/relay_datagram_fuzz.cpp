@@ -58,10 +58,13 @@ struct ModelClient {
     uint16_t arrival_second; // of the wall clock
     uint64_t arrival_tick;   // of the monotonic clock
     uint32_t reply_ms;       // when its last log-in reply went out
+    RelayPacket last;        // its last accepted datagram: a time-out relays it as its log-out
+    RelayPacket relayed{};   // its last state relayed
+    bool relayed_any = false;
 };
 std::vector<ModelClient> Model;
 RelayPacket ModelRecv;     // what RecvPacket should hold
-RelayPacket ModelAccepted; // what LastAccepted should hold: a time-out repeats it
+RelayPacket ModelAccepted; // what LastAccepted should hold
 
 // The monotonic clock the log-in handling reads: NowTick's low 32 bits.
 uint32_t FuzzMono() { return static_cast<uint32_t>(NowTick); }
@@ -172,12 +175,11 @@ void Datagram(int source, const uint8_t *bytes, int len) {
         if (p.code == 0) {
             if (source != 0 && at < 0 && Model.size() < MAX_CLIENTS) {
                 reply_id = ModelFreeId();
-                Model.push_back({source, reply_id, now, NowTick, mono});
+                Model.push_back({source, reply_id, now, NowTick, mono, p});
             } else if (at >= 0 && mono - Model[at].reply_ms >= LOGIN_REPEAT_MS) {
                 // A registered client asking again after its reply may have been lost.
+                // Nothing of it is refreshed: only the reply goes out again.
                 reply_id = Model[at].id;
-                Model[at].arrival_second = now;
-                Model[at].arrival_tick = NowTick;
                 Model[at].reply_ms = mono;
             }
             if (reply_id != 0) {
@@ -192,9 +194,14 @@ void Datagram(int source, const uint8_t *bytes, int len) {
                 expect_relays = 1;
             }
         } else if (p.code >= 2 && p.code <= MAX_CLIENTS + 1) {
-            if (at >= 0 && p.code == Model[at].id) {
+            // The same bytes as its last relayed state again: a loop, dropped.
+            if (at >= 0 && p.code == Model[at].id &&
+                !(Model[at].relayed_any && SamePacket(Model[at].relayed, p))) {
+                Model[at].relayed = p;
+                Model[at].relayed_any = true;
                 Model[at].arrival_second = now;
                 Model[at].arrival_tick = NowTick;
+                Model[at].last = p;
                 ModelAccepted = p;
                 expect_relays = 1;
             }
@@ -237,10 +244,12 @@ void ClockStep(uint8_t step, uint8_t fraction) {
     const uint64_t now = NowTick / 1000;
 
     size_t expect_relays = 0;
+    std::vector<ModelClient> gone;
     // The cycle scans only when someone is registered and the second has moved on.
     if (!Model.empty() && now != before) {
         for (size_t i = 0; i < Model.size();) {
             if (now - Model[i].arrival_tick / 1000 >= TIMEOUT_SECONDS) {
+                gone.push_back(Model[i]);
                 Model.erase(Model.begin() + static_cast<long>(i));
                 ++expect_relays;
             } else {
@@ -252,8 +261,13 @@ void ClockStep(uint8_t step, uint8_t fraction) {
     TimeOutCycle(&scanned);
 
     Check(Relays.size() == expect_relays, "time-out relays differ from the model");
-    for (const RelayPacket &r : Relays)
-        Check(SamePacket(r, ModelAccepted), "time-out relay is not the last datagram accepted");
+    for (size_t k = 0; k < Relays.size() && k < gone.size(); ++k) {
+        const RelayPacket &r = Relays[k];
+        Check(r.code == 200 + gone[k].id, "time-out relay is not the client's log-out");
+        Check(std::memcmp(&r.sent_time, &gone[k].last.sent_time, sizeof r.sent_time) == 0 &&
+                  SameState(r.state, gone[k].last.state),
+              "time-out relay does not carry the client's last datagram");
+    }
     CheckRegistry();
 }
 

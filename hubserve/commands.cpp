@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <atomic>
+#include <string>
 
 #include "chat.h"
+#include "cmdline.h"
 #include "client.h"
 
 static const char USAGE[] =
@@ -22,86 +24,46 @@ static int Usage(const char* why) {
   return 2;
 }
 
-static int Number(const char* v, long lo, long hi, long* out) {
-  char* end;
-  long n = std::strtol(v, &end, 10);
-  if (*v == 0 || *end != 0 || n < lo || n > hi) return -1;
-  *out = n;
-  return 0;
-}
-
-static int IsAddr(const char* v) {
-  uint32_t a;
-  return AddrFromText(v, &a) == 0;
-}
-
 struct Options {
-  long ch_no = 0, rate = 10, count = 5;
+  long long ch_no = 0, rate = 10, count = 5;
   const char* host = nullptr;
   char why[300] = "";  // what Parse found wrong
 };
 
-static int Bad(Options* o, const char* opt, const char* what, const char* given) {
-  std::snprintf(o->why, sizeof o->why, "%s %s (given '%s')", opt, what, given);
-  return -1;
+// Fills NetConfig (ChatConfig for the chat) and o from argv[2..]. Every subcommand takes the
+// same options; the chat's --bind and --port are the chat server's.
+static int Parse(int argc, char** argv, Options* o, bool chat) {
+  long long server_port = NetConfig.server_port;
+  long long port = chat ? ChatConfig.port : NetConfig.client_port;
+  const char* const PORT = "wants a number from 1 to 65535";
+  const CmdOption options[] = {
+      {"--server", CmdOption::ADDR, 0, 0, nullptr, nullptr, &NetConfig.server, nullptr},
+      {"--to", CmdOption::ADDR, 0, 0, nullptr, nullptr, &NetConfig.search, nullptr},
+      {"--bind", CmdOption::ADDR, 0, 0, nullptr, nullptr, chat ? &ChatConfig.bind : &NetConfig.bind, nullptr},
+      {"--server-port", CmdOption::NUMBER, 1, 65535, PORT, nullptr, nullptr, &server_port},
+      {"--port", CmdOption::NUMBER, chat ? 1 : 0, 65535, chat ? PORT : "wants a number from 0 to 65535", nullptr,
+       nullptr, &port},
+      {"--ch-no", CmdOption::NUMBER, -2147483647LL, 2147483647LL, "wants a 32-bit whole number", nullptr, nullptr,
+       &o->ch_no},
+      {"--rate", CmdOption::NUMBER, 1, 1000, "wants a number from 1 to 1000", nullptr, nullptr, &o->rate},
+      {"--count", CmdOption::NUMBER, 0, 1000000, "wants a number from 0 to 1000000", nullptr, nullptr, &o->count},
+  };
+  CmdLine line = {options, sizeof options / sizeof options[0], chat ? "HOST" : nullptr, chat ? &o->host : nullptr};
+  int parsed = CmdParse(line, argc, argv, 2, o->why, sizeof o->why);
+  NetConfig.server_port = static_cast<uint16_t>(server_port);
+  (chat ? ChatConfig.port : NetConfig.client_port) = static_cast<uint16_t>(port);
+  return parsed;
 }
 
-static const char ADDR[] = "wants an IPv4 address such as 192.168.0.10";
-
-// Fills NetConfig (ChatConfig for the chat) and o from argv[first..]; -1 on a bad option,
-// with o->why saying what is wrong.
-static int Parse(int argc, char** argv, int first, Options* o, bool chat) {
-  for (int i = first; i < argc; i++) {
-    const char* a = argv[i];
-    if (chat && a[0] != '-' && !o->host) {
-      if (!IsAddr(a)) return Bad(o, "HOST", ADDR, a);
-      o->host = a;
-      continue;
-    }
-    static const char* const names[] = {"--server", "--to",    "--bind", "--server-port",
-                                        "--port",   "--ch-no", "--rate", "--count"};
-    bool known = false;
-    for (const char* n : names) known = known || !std::strcmp(a, n);
-    if (!known) {
-      std::snprintf(o->why, sizeof o->why, "unknown argument '%s'", a);
-      return -1;
-    }
-    if (i + 1 >= argc) {
-      std::snprintf(o->why, sizeof o->why, "%s needs a value", a);
-      return -1;
-    }
-    const char* v = argv[++i];
-    long n;
-    if (!std::strcmp(a, "--server")) {
-      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
-      NetConfig.server = v;
-    } else if (!std::strcmp(a, "--to")) {
-      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
-      NetConfig.search = v;
-    } else if (!std::strcmp(a, "--bind")) {
-      if (!IsAddr(v)) return Bad(o, a, ADDR, v);
-      (chat ? ChatConfig.bind : NetConfig.bind) = v;
-    } else if (!std::strcmp(a, "--server-port")) {
-      if (Number(v, 1, 65535, &n)) return Bad(o, a, "wants a number from 1 to 65535", v);
-      NetConfig.server_port = static_cast<uint16_t>(n);
-    } else if (!std::strcmp(a, "--port")) {
-      if (Number(v, chat ? 1 : 0, 65535, &n))
-        return Bad(o, a, chat ? "wants a number from 1 to 65535" : "wants a number from 0 to 65535",
-                   v);
-      (chat ? ChatConfig.port : NetConfig.client_port) = static_cast<uint16_t>(n);
-    } else if (!std::strcmp(a, "--ch-no")) {
-      if (Number(v, -2147483647L, 2147483647L, &n))
-        return Bad(o, a, "wants a 32-bit whole number", v);
-      o->ch_no = n;
-    } else if (!std::strcmp(a, "--rate")) {
-      if (Number(v, 1, 1000, &n)) return Bad(o, a, "wants a number from 1 to 1000", v);
-      o->rate = n;
-    } else {
-      if (Number(v, 0, 1000000, &n)) return Bad(o, a, "wants a number from 0 to 1000000", v);
-      o->count = n;
-    }
+// The parse's outcome as the subcommand's exit status: -1 to go on, else the status. --help
+// shows the usage on standard output and succeeds.
+static int ParseEnd(int parsed, const Options& o) {
+  if (parsed == CMD_HELP) {
+    std::fputs(USAGE, stdout);
+    return 0;
   }
-  return 0;
+  if (parsed == CMD_BAD) return Usage(o.why);
+  return -1;
 }
 
 static void RecvThread(void*) { NetProgram(0); }
@@ -140,15 +102,21 @@ static void SleepUnlessStopped(int ms) {
 
 int ClientCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, false) != 0) return Usage(o.why);
+  if (int end = ParseEnd(Parse(argc, argv, &o, false), o); end >= 0) return end;
   if (!NetConfig.server) return Usage("client needs --server ADDR, the relay server's address");
   ConsoleLineBuffered();
   // Ctrl-C and SIGTERM end the run early but still send the log-out, so the slot is free at
   // once instead of after the 30-second time-out.
   StopSignalsCatch();
   ClientOnPacket = ShowPacket;
+  MyChNo = static_cast<int32_t>(o.ch_no);
   Thread* t = ClientStart();
   int32_t id = Login();
+  if (id == NO_ID && StopSignalSeen()) {
+    std::printf("login stopped: no answer came before the stop\n");
+    ClientEnd(t);
+    return 1;
+  }
   if (id == NO_ID) {
     // The protocol has no refusal: a server that is full stays as silent as one not there.
     std::printf("login failed: no answer from %s:%hu within %u s (no server there, or it is full)\n",
@@ -176,8 +144,10 @@ int ClientCommand(int argc, char** argv) {
 
 int SearchCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, false) != 0) return Usage(o.why);
+  if (int end = ParseEnd(Parse(argc, argv, &o, false), o); end >= 0) return end;
   ConsoleLineBuffered();
+  // Ctrl-C ends the search's wait early, with the answers that came so far.
+  StopSignalsCatch();
   Thread* t = ClientStart();
   ListNode head = {1, nullptr, nullptr, nullptr};
   NodeList list = {&head, &head, 0};
@@ -195,14 +165,15 @@ int SearchCommand(int argc, char** argv) {
 
 int ChatServerCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, true) != 0) return Usage(o.why);
+  if (int end = ParseEnd(Parse(argc, argv, &o, true), o); end >= 0) return end;
   if (o.host) return Usage("chat-server takes no address (--bind ADDR chooses where it listens)");
   ConsoleLineBuffered();
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
-    std::printf("Escape not read: standard input is not a terminal; SIGINT or SIGTERM stops the chat server\n");
+    std::printf("Escape not read: standard input is not a terminal; %s stops the chat server\n", STOP_SIGNALS_TEXT);
   else if (console == CONSOLE_BACKGROUND)
-    std::printf("Escape not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the chat server\n");
+    std::printf("Escape not read while in the background (fg brings it to the front); %s stops the chat server\n",
+                STOP_SIGNALS_TEXT);
   StopSignalsCatch();
   NetProgram(1);
   return 1;
@@ -269,26 +240,47 @@ static void StartShow(Socket s) {
   Shower = ThreadStart(ShowThread, nullptr);
 }
 
+// The typed line, as code page 932, that has not gone out yet: a line longer than one text
+// goes in pieces, each cut where a character ends.
+static std::string Typed;
+static size_t TypedSent = 0;
+
 static int ReadLine(char* buf, int cap) {
-  char line[CHAT_TEXT_MAX + 1];
-  if (!std::fgets(line, sizeof line, stdin)) {
-    SleepMs(300);  // let the relay of the last line come back before the connection closes
-    Leaving.store(1);
-    ThreadJoin(Shower);
-    Shower = nullptr;
-    return -1;
+  if (TypedSent >= Typed.size()) {
+    // A whole line, however long: cut in the middle of a UTF-8 character it would not convert.
+    std::string line;
+    for (int c = std::fgetc(stdin); c != EOF; c = std::fgetc(stdin)) {
+      line += static_cast<char>(c);
+      if (c == '\n') break;
+    }
+    if (line.empty()) {
+      SleepMs(300);  // let the relay of the last line come back before the connection closes
+      Leaving.store(1);
+      ThreadJoin(Shower);
+      Shower = nullptr;
+      return -1;
+    }
+    // Code page 932 takes at most as many bytes as UTF-8 for the same text.
+    std::string converted(line.size() + 1, '\0');
+    int n = TextConvert("UTF-8", "CP932", line.data(), static_cast<int>(line.size()), converted.data(),
+                        static_cast<int>(converted.size()));
+    if (n < 0) {
+      std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
+      return 0;
+    }
+    Typed.assign(converted.data(), static_cast<size_t>(n));
+    TypedSent = 0;
   }
-  int n = TextConvert("UTF-8", "CP932", line, static_cast<int>(std::strlen(line)), buf, cap);
-  if (n < 0) {
-    std::fprintf(stderr, "(not sent: the text has characters code page 932 does not have)\n");
-    return 0;
-  }
-  return n;
+  int left = static_cast<int>(Typed.size() - TypedSent);
+  int take = left <= cap ? left : Cp932Whole(Typed.data() + TypedSent, cap);
+  std::memcpy(buf, Typed.data() + TypedSent, static_cast<size_t>(take));
+  TypedSent += static_cast<size_t>(take);
+  return take;
 }
 
 int ChatClientCommand(int argc, char** argv) {
   Options o;
-  if (Parse(argc, argv, 2, &o, true) != 0) return Usage(o.why);
+  if (int end = ParseEnd(Parse(argc, argv, &o, true), o); end >= 0) return end;
   if (!o.host) return Usage("chat-client needs HOST, the chat server's address");
   ConsoleLineBuffered();
   StopSignalsCatch();

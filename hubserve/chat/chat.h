@@ -18,6 +18,9 @@ constexpr int CHAT_QUEUE_SIZE = 1 << 20;
 // relay then goes on, and its queue overflows.
 constexpr int CHAT_QUEUE_HIGH = CHAT_QUEUE_SIZE / 2;
 constexpr int CHAT_PAUSE_MS = 2000;
+// Connections one source address may hold at once: 63 idle connections from one host would
+// otherwise hold every seat. A LAN party's machine runs one or two chat clients.
+constexpr int CHAT_PER_ADDRESS = 8;
 
 // Addresses and port, set before ChatServerProgram or ChatClientProgram.
 struct ChatSettings {
@@ -25,12 +28,20 @@ struct ChatSettings {
   const char* host;  // the chat server a chat client connects to
   const char* bind;  // the chat server's own address; null: every local address
 };
-extern ChatSettings ChatConfig;
 
 struct MemberSet {
   uint32_t count;
   Socket sock[CHAT_SET_SIZE];  // slot 0: the listening socket; then members in joining order
 };
+
+typedef int (*TextSource)(char* buf, int cap);
+typedef void (*ConnectHook)(Socket s);
+
+// --- the chat's state (the members' send queues are a file static of chat_server.cpp) ---
+extern ChatSettings ChatConfig;    // whole process: set by the caller before either program
+extern MemberSet ChatMembers;      // the server's sockets, from start-up until ChatAbend
+extern TextSource ChatNextText;    // whole process: set by the caller before ChatClientProgram
+extern ConnectHook ChatConnected;  // likewise; null: nobody is told
 
 // The greeting and the shutdown notice as their exact code page 932 bytes (peers compare
 // bytes), with their UTF-8 text beside them.
@@ -40,8 +51,6 @@ extern const char CHAT_GREETING_UTF8[];
 extern const char CHAT_NOTICE[];         // "bey! サーバ強制終了通知！"
 constexpr int CHAT_NOTICE_LEN = 25;
 extern const char CHAT_NOTICE_UTF8[];
-
-extern MemberSet ChatMembers;  // the server's sockets, from start-up until ChatAbend
 
 void MemberClear(MemberSet* set);
 void MemberAdd(Socket s, MemberSet* set);
@@ -55,9 +64,5 @@ int ChatServerPass();
 // The client: connects to ChatConfig.host, then sends each text that ChatNextText
 // gives until it gives -1 (or a send fails). ChatConnected, when set, is told the socket
 // once connected (a front-end shows what the server sends through it).
-typedef int (*TextSource)(char* buf, int cap);
-typedef void (*ConnectHook)(Socket s);
-extern TextSource ChatNextText;
-extern ConnectHook ChatConnected;
 void ChatClientProgram();
 void NetError(Socket s, const char* what);

@@ -104,7 +104,31 @@ static int QueueFlush(MemberQueue* q) {
   return 0;
 }
 
+// The source address of each member's connection, for the per-address limit; the server's
+// thread only, entries in use while their socket is a member.
+struct Peer {
+  Socket s;
+  uint32_t addr;
+};
+static Peer Peers[CHAT_SET_SIZE];
+static int PeerCount = 0;
+
+static int PeersFrom(uint32_t addr) {
+  int n = 0;
+  for (int i = 0; i < PeerCount; i++) n += Peers[i].addr == addr;
+  return n;
+}
+
+static void PeerForget(Socket s) {
+  for (int i = 0; i < PeerCount; i++) {
+    if (Peers[i].s != s) continue;
+    Peers[i] = Peers[--PeerCount];
+    return;
+  }
+}
+
 static void MemberDrop(Socket s) {
+  PeerForget(s);
   QueueRelease(s);
   SockClose(s);
   MemberDelete(s, &ChatMembers);
@@ -113,6 +137,7 @@ static void MemberDrop(Socket s) {
 // For a member that is gone, or whose queue would overflow. What the system still holds for
 // it is dropped too, so a member that stopped reading learns of it at once, by a reset.
 static void MemberAbort(Socket s) {
+  PeerForget(s);
   QueueRelease(s);
   SockAbort(s);
   MemberDelete(s, &ChatMembers);
@@ -146,13 +171,15 @@ static void ChatAccept(Socket listener) {
   SockAddr from;
   Socket s = TcpAccept(listener, &from);
   if (s == NO_SOCKET) return;
-  if (ChatMembers.count >= CHAT_SET_SIZE) {
-    // No room to watch it: greet it, then close it rather than leave it open and unheard.
+  if (ChatMembers.count >= CHAT_SET_SIZE || PeersFrom(from.sin_addr) >= CHAT_PER_ADDRESS) {
+    // No room to watch it, or its host holds its share of the seats already: greet it, then
+    // close it rather than leave it open and unheard.
     SendWhole(s, CHAT_GREETING, CHAT_GREETING_LEN);
     SockClose(s);
     return;
   }
   MemberAdd(s, &ChatMembers);
+  Peers[PeerCount++] = Peer{s, from.sin_addr};
   if (MemberSend(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberAbort(s);
 }
 
@@ -263,6 +290,7 @@ void ChatServerProgram() {
     ProcessExit(1);
   }
   MemberClear(&ChatMembers);
+  PeerCount = 0;
   MemberAdd(listener, &ChatMembers);
   while (ChatServerPass()) {
   }

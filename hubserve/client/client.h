@@ -23,6 +23,10 @@ struct NetSettings {
   const char* search;      // where a server search is sent
 };
 
+// Each datagram the receive loop accepts, with its length; called outside ClientLock on the
+// receive thread. Null: none. (For front-ends that show every datagram.)
+typedef void (*PacketHook)(const RelayPacket* packet, int len);
+
 // --- the relay client's state: all of it lives for the rest of the process ---
 extern NetSettings NetConfig;          // set by the caller before NetProgram
 extern Socket ClientSock;              // made by ClientRecvProgram's start-up
@@ -33,12 +37,10 @@ extern RelayPacket LatestPacket;       // the last datagram accepted; under Clie
 extern uint8_t RecvBuffer[PACKET_SIZE];  // mode 0's receive buffer; bytes persist
 extern ServerInfo LastServerInfo;      // the last 5-byte datagram in mode 0; under ClientLock
 extern int32_t MyId;                   // stored by the caller from Login; NO_ID until then
+extern int32_t MyChNo;                 // the game's character, set by the caller; 0 until then
 extern Lock* ClientLock;               // guards LatestPacket, LastServerInfo, ServerAddr
+extern PacketHook ClientOnPacket;      // set by the caller before NetProgram; null: none
 
-// Each datagram the receive loop accepts, with its length; called outside ClientLock on the
-// receive thread. Null: none. (For front-ends that show every datagram.)
-typedef void (*PacketHook)(const RelayPacket* packet, int len);
-extern PacketHook ClientOnPacket;
 
 struct ServerEntry {
   char sv_name[256];   // "ADDR:PORT" of the server that answered
@@ -54,6 +56,10 @@ int ClientReady();      // 1 once ClientRecvProgram's start-up has finished
 void ClientRecvStop();  // ends the receive loop and closes ClientSock (waits for the loop)
 // How long Login asks before it gives up with NO_ID.
 constexpr uint32_t LOGIN_WAIT_MS = 4000;
+// Log-in and log-out requests carry MyChNo as their character, so the server's event lines
+// name the game's character.
+// Login and ServerSearch also end their waits early, Login with NO_ID, once a stop signal
+// has come to a program that catches them (StopSignalsCatch).
 int32_t Login();
 bool SendState(ClientState state);
 void Logout(int32_t id);

@@ -14,6 +14,7 @@ RelayPacket LatestPacket;
 uint8_t RecvBuffer[PACKET_SIZE];
 ServerInfo LastServerInfo;
 int32_t MyId = NO_ID;
+int32_t MyChNo = 0;
 Lock* ClientLock = LockCreate();
 PacketHook ClientOnPacket = nullptr;
 
@@ -144,6 +145,7 @@ int32_t Login() {
   LockLeave(ClientLock);
   RelayPacket request;
   std::memset(&request, 0, sizeof request);
+  request.state.ch_no = MyChNo;
   for (;;) {
     request.code = 0;
     LocalTimeGet(&request.sent_time);
@@ -158,6 +160,8 @@ int32_t Login() {
     LockLeave(ClientLock);
     if (static_cast<uint32_t>(TickMs() - t0) >= LOGIN_WAIT_MS) return NO_ID;
     if (replies != seen) return code - 100;
+    // A program that catches the stop signals is not kept waiting for the rest of the time.
+    if (StopSignalSeen()) return NO_ID;
   }
 }
 
@@ -177,6 +181,7 @@ void Logout(int32_t id) {
   RelayPacket p;
   std::memset(&p, 0, sizeof p);
   p.code = 200 + id;
+  p.state.ch_no = MyChNo;
   LocalTimeGet(&p.sent_time);
   SockAddr to = ServerNow();
   UdpSendTo(ClientSock, &p, PACKET_SIZE, &to);
@@ -211,9 +216,11 @@ bool ServerSearch(NodeList* list) {
   uint32_t t0 = TickMs();
   for (;;) {
     uint32_t spent = TickMs() - t0;
-    if (spent > 5000) break;
+    if (spent > 5000 || StopSignalSeen()) break;
     SockAddr from;
-    int n = UdpRecvFrom(ClientSock, reply, SERVERINFO_SIZE, &from, static_cast<int>(5000 - spent) + 1);
+    // In slices, so that a stop signal ends the wait within a tenth of a second.
+    int left = static_cast<int>(5000 - spent) + 1;
+    int n = UdpRecvFrom(ClientSock, reply, SERVERINFO_SIZE, &from, left < 50 ? left : 50);
     if (n < 0) continue;
     LockEnter(ClientLock);
     ServerAddr.sin_addr = from.sin_addr;

@@ -185,6 +185,10 @@ int ConsoleKeyRead();
 // Win32, whose C runtime has no line buffering, not buffered at all; a console is also
 // switched to UTF-8 both ways until the process ends).
 void ConsoleLineBuffered();
+// Writes len bytes to standard output past the C runtime's buffer and lock, waiting as long
+// as the console or pipe takes to accept them (on Win32 each LF as CR LF, as the runtime's
+// text mode would). 0, or an error number. For a thread that alone writes standard output.
+int ConsoleWrite(const char* data, int len);
 
 // --- text encodings (the chat travels in code page 932, the terminal speaks UTF-8) ---
 // Converts in[0..len) from one encoding to the other ("UTF-8", "CP932"); returns the bytes
@@ -195,14 +199,20 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
 // Appends data to the file at path (created if missing) without ever waiting for it: opened,
 // written and closed again. 0, an error number (ErrorText), or FILE_NOT_REGULAR for anything
 // but a plain file (a FIFO, a device, a pipe), which could block or swallow the text. On
-// Win32 each LF is written as CR LF, as Windows' text files end their lines.
+// Win32 each LF is written as CR LF, as Windows' text files end their lines. The null device
+// (/dev/null, NUL) is taken as a file that keeps nothing: 0, and nothing is written.
 constexpr int FILE_NOT_REGULAR = -1;
 int FileAppend(const char* path, const void* data, int len);
+// Puts data in place as the whole content of the file at path: written to a new file beside
+// it, then renamed over it, so a reader sees the old content or the new, never half. 0, or an
+// error number.
+int FileReplace(const char* path, const void* data, int len);
 
 // --- process ---
 [[noreturn]] void ProcessExit(int status);  // ends the process at once, all threads
 
-// --- stop signals (SIGINT, SIGTERM; on Win32 the console's Ctrl+C, Ctrl+Break and close) ---
+// --- stop signals (SIGINT, SIGTERM, SIGHUP; on Win32 the console's Ctrl+C, Ctrl+Break and
+// close) ---
 // A stop signal sets the flag that StopSignalSeen reports; on POSIX it also interrupts a
 // blocking read.
 void StopSignalsCatch();
@@ -213,3 +223,10 @@ void StopSignalsCatch();
 // the thread's signal state). Call it before starting any thread.
 void StopSignalsHold();
 int StopSignalSeen();  // 1 once a stop signal has arrived
+// SIGUSR1 asks a program for its list (the relay server: who is on). Caught or held as the
+// stop signals are (it goes with StopSignalsCatch and StopSignalsHold); ListSignalSeen
+// reports 1 once per arrival. Win32 has no such signal: always 0 there.
+int ListSignalSeen();
+// How a user stops a program from outside, for messages: "SIGINT or SIGTERM" on POSIX,
+// "Ctrl+C or Ctrl+Break" on Win32.
+extern const char* const STOP_SIGNALS_TEXT;

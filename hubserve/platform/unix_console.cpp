@@ -159,6 +159,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 static void OnStop(int) { StopSeen.store(1); }
 
+static std::atomic<int> ListAsked{0};
+static void OnList(int) { ListAsked.store(1); }
+
 void StopSignalsCatch() {
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
@@ -166,6 +169,14 @@ void StopSignalsCatch() {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // The terminal went away (its window closed, an ssh session dropped): stop as for SIGTERM,
+  // with the program's own last lines, rather than die without a word.
+  sigaction(SIGHUP, &sa, nullptr);
+  struct sigaction la;
+  memset(&la, 0, sizeof la);
+  la.sa_handler = OnList;
+  sigemptyset(&la.sa_mask);
+  sigaction(SIGUSR1, &la, nullptr);
   // A peer that vanished must not kill the process through a send.
   signal(SIGPIPE, SIG_IGN);
 }
@@ -175,6 +186,8 @@ static sigset_t StopSet() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  sigaddset(&set, SIGUSR1);
   return set;
 }
 
@@ -192,7 +205,30 @@ int StopSignalSeen() {
   if (Held) {
     sigset_t set = StopSet();
     timespec now = {0, 0};
-    while (sigtimedwait(&set, nullptr, &now) > 0) StopSeen.store(1);
+    for (int sig; (sig = sigtimedwait(&set, nullptr, &now)) > 0;) {
+      if (sig == SIGUSR1)
+        ListAsked.store(1);
+      else
+        StopSeen.store(1);
+    }
   }
   return StopSeen.load();
+}
+
+int ListSignalSeen() {
+  StopSignalSeen();  // takes what is pending, SIGUSR1 included
+  return ListAsked.exchange(0);
+}
+
+const char* const STOP_SIGNALS_TEXT = "SIGINT or SIGTERM";
+
+int ConsoleWrite(const char* data, int len) {
+  while (len > 0) {
+    ssize_t n = write(STDOUT_FILENO, data, static_cast<size_t>(len));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    data += n;
+    len -= static_cast<int>(n);
+  }
+  return 0;
 }

@@ -14,31 +14,12 @@
 
 #include <cstdio>
 
-static_assert(sizeof(SockAddr) == sizeof(sockaddr_in), "SockAddr must overlay sockaddr_in");
+#include "sock_addr.h"
 
 static thread_local int LastError = 0;
 
 int NetStartup() { return 0; }
 void NetCleanup() {}
-
-uint16_t SockFamilyInet() { return AF_INET; }
-uint16_t HostToNet16(uint16_t v) { return htons(v); }
-uint16_t NetToHost16(uint16_t v) { return ntohs(v); }
-uint32_t HostToNet32(uint32_t v) { return htonl(v); }
-uint32_t NetToHost32(uint32_t v) { return ntohl(v); }
-
-void AddrToText(uint32_t addr_net, char out[16]) {
-  in_addr a;
-  a.s_addr = addr_net;
-  if (!inet_ntop(AF_INET, &a, out, 16)) out[0] = 0;
-}
-
-int AddrFromText(const char* text, uint32_t* addr_net) {
-  in_addr a;
-  if (inet_pton(AF_INET, text, &a) != 1) return -1;
-  *addr_net = a.s_addr;
-  return 0;
-}
 
 int HostNameGet(char* buf, int len) {
   if (gethostname(buf, len) != 0) {
@@ -46,18 +27,6 @@ int HostNameGet(char* buf, int len) {
     return -1;
   }
   buf[len - 1] = 0;
-  return 0;
-}
-
-int HostResolve(const char* name, uint32_t* addr_net) {
-  addrinfo hints;
-  memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res) return -1;
-  *addr_net = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(res);
   return 0;
 }
 
@@ -97,16 +66,6 @@ int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net) {
   }
   close(fd);
   return found;
-}
-
-static sockaddr_in ToSys(const SockAddr* a) {
-  sockaddr_in s;
-  memcpy(&s, a, sizeof s);
-  return s;
-}
-
-static void FromSys(const sockaddr_in& s, SockAddr* a) {
-  memcpy(a, &s, sizeof *a);
 }
 
 int SockLastError() { return LastError; }

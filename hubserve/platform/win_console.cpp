@@ -137,3 +137,30 @@ void StopSignalsCatch() { SetConsoleCtrlHandler(OnControl, TRUE); }
 void StopSignalsHold() { StopSignalsCatch(); }
 
 int StopSignalSeen() { return StopSeen.load(); }
+
+int ListSignalSeen() { return 0; }
+
+// Windows has no SIGINT or SIGTERM to send: its console's keys are the way.
+const char* const STOP_SIGNALS_TEXT = "Ctrl+C or Ctrl+Break";
+
+int ConsoleWrite(const char* data, int len) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) return static_cast<int>(ERROR_INVALID_HANDLE);
+  // In pieces that end at a line end, each LF preceded by a CR.
+  char buf[1024];
+  int i = 0;
+  while (i < len) {
+    int n = 0;
+    while (i < len && n < static_cast<int>(sizeof buf) - 2) {
+      if (data[i] == '\n') buf[n++] = '\r';
+      buf[n++] = data[i++];
+    }
+    for (int at = 0; at < n;) {
+      DWORD put = 0;
+      if (!WriteFile(out, buf + at, static_cast<DWORD>(n - at), &put, nullptr)) return static_cast<int>(GetLastError());
+      if (put == 0) return static_cast<int>(ERROR_WRITE_FAULT);
+      at += static_cast<int>(put);
+    }
+  }
+  return 0;
+}

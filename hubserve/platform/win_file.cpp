@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 
 // Writes all of data to h; 0 or the system's error number.
@@ -18,6 +19,8 @@ static int WriteAll(HANDLE h, const char* data, int len) {
 }
 
 int FileAppend(const char* path, const void* data, int len) {
+  // The null device takes everything and keeps nothing: `--log NUL` asks for no log.
+  if (_stricmp(path, "NUL") == 0 || _stricmp(path, "\\\\.\\NUL") == 0) return 0;
   // A folder is not a plain file either; opening it would fail with a misleading "access
   // denied".
   DWORD attrs = GetFileAttributesA(path);
@@ -41,5 +44,16 @@ int FileAppend(const char* path, const void* data, int len) {
   }
   int err = WriteAll(h, text.data(), static_cast<int>(text.size()));
   CloseHandle(h);
+  return err;
+}
+
+int FileReplace(const char* path, const void* data, int len) {
+  std::string fresh = std::string(path) + ".new";
+  HANDLE h = CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  int err = WriteAll(h, static_cast<const char*>(data), len);
+  CloseHandle(h);
+  if (err == 0 && !MoveFileExA(fresh.c_str(), path, MOVEFILE_REPLACE_EXISTING)) err = static_cast<int>(GetLastError());
+  if (err != 0) DeleteFileA(fresh.c_str());
   return err;
 }

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cstring>
 
-static_assert(sizeof(SockAddr) == sizeof(sockaddr_in), "SockAddr must overlay sockaddr_in");
+#include "sock_addr.h"
+
 static_assert(static_cast<intptr_t>(INVALID_SOCKET) == NO_SOCKET, "NO_SOCKET must be INVALID_SOCKET");
 
 static thread_local int LastError = 0;
@@ -24,43 +25,12 @@ int NetStartup() {
 
 void NetCleanup() { WSACleanup(); }
 
-uint16_t SockFamilyInet() { return AF_INET; }
-uint16_t HostToNet16(uint16_t v) { return htons(v); }
-uint16_t NetToHost16(uint16_t v) { return ntohs(v); }
-uint32_t HostToNet32(uint32_t v) { return htonl(v); }
-uint32_t NetToHost32(uint32_t v) { return ntohl(v); }
-
-void AddrToText(uint32_t addr_net, char out[16]) {
-  in_addr a;
-  a.s_addr = addr_net;
-  if (!inet_ntop(AF_INET, &a, out, 16)) out[0] = 0;
-}
-
-int AddrFromText(const char* text, uint32_t* addr_net) {
-  in_addr a;
-  if (inet_pton(AF_INET, text, &a) != 1) return -1;
-  *addr_net = a.s_addr;
-  return 0;
-}
-
 int HostNameGet(char* buf, int len) {
   if (gethostname(buf, len) != 0) {
     Failed();
     return -1;
   }
   buf[len - 1] = 0;
-  return 0;
-}
-
-int HostResolve(const char* name, uint32_t* addr_net) {
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(name, nullptr, &hints, &res) != 0 || !res) return -1;
-  *addr_net = reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr.s_addr;
-  freeaddrinfo(res);
   return 0;
 }
 
@@ -93,14 +63,6 @@ int HostBroadcast(uint32_t addr_net, uint32_t* bcast_net) {
   }
   return -1;
 }
-
-static sockaddr_in ToSys(const SockAddr* a) {
-  sockaddr_in s;
-  std::memcpy(&s, a, sizeof s);
-  return s;
-}
-
-static void FromSys(const sockaddr_in& s, SockAddr* a) { std::memcpy(a, &s, sizeof *a); }
 
 int SockLastError() { return LastError; }
 
@@ -278,6 +240,19 @@ static bool BroadcastDestination(SOCKET s, uint32_t addr_net) {
   return false;
 }
 
+// The message of one datagram to or from sa, its bytes in data, with room for control.
+static WSAMSG MsgOf(sockaddr_in* sa, WSABUF* data, char* control, ULONG control_len) {
+  WSAMSG msg;
+  std::memset(&msg, 0, sizeof msg);
+  msg.name = reinterpret_cast<sockaddr*>(sa);
+  msg.namelen = sizeof *sa;
+  msg.lpBuffers = data;
+  msg.dwBufferCount = 1;
+  msg.Control.buf = control;
+  msg.Control.len = control_len;
+  return msg;
+}
+
 // One datagram with its local end through WSARecvMsg, on a socket known to be readable:
 // as RecvOne.
 static int RecvOneMsg(LPFN_WSARECVMSG recv_msg, SOCKET s, UdpIn* in) {
@@ -286,14 +261,7 @@ static int RecvOneMsg(LPFN_WSARECVMSG recv_msg, SOCKET s, UdpIn* in) {
   // Room for IN_PKTINFO when UdpLocalEndEnable asked for it; without it none comes.
   alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))];
   WSABUF data = {static_cast<ULONG>(in->len), static_cast<char*>(in->buf)};
-  WSAMSG msg;
-  std::memset(&msg, 0, sizeof msg);
-  msg.name = reinterpret_cast<sockaddr*>(&sa);
-  msg.namelen = sizeof sa;
-  msg.lpBuffers = &data;
-  msg.dwBufferCount = 1;
-  msg.Control.buf = control;
-  msg.Control.len = sizeof control;
+  WSAMSG msg = MsgOf(&sa, &data, control, sizeof control);
   DWORD got = 0;
   in->local = LocalEnd{0, 0};
   if (recv_msg(s, &msg, &got, nullptr, nullptr) == SOCKET_ERROR) {
@@ -353,14 +321,7 @@ static int SendFrom(SOCKET s, const UdpOut& o) {
   WSABUF data = {static_cast<ULONG>(o.len), static_cast<char*>(const_cast<void*>(o.buf))};
   alignas(WSACMSGHDR) char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))];
   std::memset(control, 0, sizeof control);
-  WSAMSG msg;
-  std::memset(&msg, 0, sizeof msg);
-  msg.name = reinterpret_cast<sockaddr*>(&sa);
-  msg.namelen = sizeof sa;
-  msg.lpBuffers = &data;
-  msg.dwBufferCount = 1;
-  msg.Control.buf = control;
-  msg.Control.len = sizeof control;
+  WSAMSG msg = MsgOf(&sa, &data, control, sizeof control);
   WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg);
   c->cmsg_level = IPPROTO_IP;
   c->cmsg_type = IP_PKTINFO;

@@ -36,6 +36,21 @@ int TextConvert(const char* from, const char* to, const char* in, int len, char*
   return r;
 }
 
+static const char* KnownError(int err) {
+  switch (err) {
+    case 10013: return "permission denied";                   // WSAEACCES
+    case 10048: return "address already in use";              // WSAEADDRINUSE
+    case 10049: return "cannot assign requested address";     // WSAEADDRNOTAVAIL
+    case 10050: return "network is down";                     // WSAENETDOWN
+    case 10051: return "network is unreachable";              // WSAENETUNREACH
+    case 10054: return "connection reset by peer";            // WSAECONNRESET
+    case 10060: return "connection timed out";                // WSAETIMEDOUT
+    case 10061: return "connection refused";                  // WSAECONNREFUSED
+    case 10065: return "no route to host";                    // WSAEHOSTUNREACH
+    default: return nullptr;
+  }
+}
+
 void ErrorText(int err, char* out, int cap) {
   if (cap <= 0) return;
   if (err == FILE_NOT_REGULAR) {
@@ -52,7 +67,13 @@ void ErrorText(int err, char* out, int cap) {
     n--;
   int len = n > 0 ? WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), out, cap - 1, nullptr, nullptr) : 0;
   if (len <= 0) {
-    std::snprintf(out, cap, "error %d", err);
+    // A system without the message table (Wine has none for Winsock's numbers): the words
+    // for the errors a user meets here, rather than a bare number.
+    const char* known = KnownError(err);
+    if (known)
+      std::snprintf(out, cap, "%s", known);
+    else
+      std::snprintf(out, cap, "error %d", err);
     return;
   }
   out[len] = 0;

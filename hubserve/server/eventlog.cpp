@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output.h"
 #include "server.h"
 
 const char ch_name[3][255] = {"sira", "usoda", "masiross"};
@@ -20,22 +21,24 @@ int32_t LogId(int32_t id) {
 }
 
 void WriteLog(const char* event, SockAddr address, int32_t id) {
+  WriteLogAs(event, address, id, RecvPacket.state.ch_no);
+}
+
+void WriteLogAs(const char* event, SockAddr address, int32_t id, int32_t ch_no) {
   id = LogId(id);
-  const char* name = ChName(RecvPacket.state.ch_no);
+  const char* name = ChName(ch_no);
   char text[16];
   AddrToText(address.sin_addr, text);
-  std::printf("%02d:%02d:%02d\t", NowTime.wHour, NowTime.wMinute, NowTime.wSecond);
-  std::printf("addr>%s\t", text);
-  std::printf("ID>%d\tch_name>%s\t", id, name);
-  std::printf("%s\n", event);
+  ConsoleLine("%02d:%02d:%02d\taddr>%s\tID>%d\tch_name>%s\t%s\n", NowTime.wHour, NowTime.wMinute, NowTime.wSecond,
+              text, id, name, event);
   if (!LogFile) return;
-  // Written whole by one non-blocking append: the caller holds NodeLock, and a log that
-  // cannot take the line at once (a FIFO, a vanished folder) must not hold up the server.
+  // One line, one append: the caller holds NodeLock, and the log's own writer takes it from
+  // there (output.h), so a log that cannot take it at once never holds up the server.
   char line[512];
   int n = std::snprintf(line, sizeof line, "%02d:%02d:%02d:%03d\taddr>%s\tprot>%hu\tID>%d\tch_name>%s\t%s\n",
                         NowTime.wHour, NowTime.wMinute, NowTime.wSecond, NowTime.wMilliseconds, text,
                         NetToHost16(address.sin_port), id, name, event);
-  if (n > 0) FileAppend(LogFile, line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+  if (n > 0) LogLine(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
 }
 
 int WriteRunHeader() {
@@ -49,8 +52,6 @@ int WriteRunHeader() {
 void PrintStartLine(const SockAddr* bound) {
   char text[16];
   AddrToText(bound->sin_addr, text);
-  std::printf("%02d:%02d:%02d\t", NowTime.wHour, NowTime.wMinute, NowTime.wSecond);
-  std::printf("HOST\t");
-  std::printf("addr=%s\t", text);
-  std::printf("prot=%hu\n", NetToHost16(bound->sin_port));
+  ConsoleLine("%02d:%02d:%02d\tHOST\taddr=%s\tprot=%hu\n", NowTime.wHour, NowTime.wMinute, NowTime.wSecond, text,
+              NetToHost16(bound->sin_port));
 }

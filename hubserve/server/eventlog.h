@@ -16,6 +16,9 @@ int32_t LogId(int32_t id);
 // event: "login", "logout" or "timeout". The caller holds NodeLock. Without LogFile, or when
 // it cannot be written, only the console line.
 void WriteLog(const char* event, SockAddr address, int32_t id);
+// The same line naming the character ch_no: a time-out names the client's own, from its
+// record, not that of whatever datagram came last.
+void WriteLogAs(const char* event, SockAddr address, int32_t id, int32_t ch_no);
 // Appends "\nHH:MM:SS" and 89 hyphens to LogFile; 0, or why it could not (FileAppend).
 int WriteRunHeader();
 // "HH:MM:SS\tHOST\taddr=...\tprot=...\n" on standard output.

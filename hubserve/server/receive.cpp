@@ -10,7 +10,8 @@
 // A log-in request from an address that is registered already. Its reply may have been lost,
 // or the game restarted on the same port: left unanswered it would be locked out until it
 // times out. It gets its own reply again, once the last one is LOGIN_REPEAT_MS old; nothing
-// is registered or logged.
+// is registered or logged, and nothing of the client is refreshed: a request forged with its
+// address every 29 s would otherwise keep the relay sending to it for ever.
 static void LoginRepeat() {
   ListNode* a;
   ListNode* s;
@@ -20,7 +21,6 @@ static void LoginRepeat() {
   if (static_cast<uint32_t>(now - e->reply_ms) < LOGIN_REPEAT_MS) return;
   RecvPacket.code = e->record.id + 100;
   e->reply_ms = now;
-  ClientStamp(e);
   LastAccepted = RecvPacket;
   ReplyOut(&RecvPacket, &wadd);
 }
@@ -49,8 +49,16 @@ void StateHandle() {
   // everyone as that other client's.
   if (RecvPacket.code != a->id) return;
   ClientEntry* e = EntryOf(s);
+  // A client's sent_time moves on with every state, so the same bytes again are a loop (two
+  // relay servers bouncing a datagram started by a forged log-in) or a forgery: not relayed,
+  // and no sign of life either.
+  if (e->relayed_any && std::memcmp(&e->last_relayed, &RecvPacket, PACKET_SIZE) == 0) return;
   CopyState(&e->record.state, &RecvPacket.state);
+  CopyTime(&e->sent_time, &RecvPacket.sent_time);
   ClientStamp(e);
+  e->last_relayed = RecvPacket;
+  e->relayed_any = 1;
+  e->relayed++;
   LastAccepted = RecvPacket;
   RelayOut(&RecvPacket);
 }

@@ -104,6 +104,7 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
     s->id = a->id;
     rec->id = a->id;
     CopyState(&rec->state, &packet->state);
+    CopyTime(&entry->sent_time, &packet->sent_time);
     ClientStamp(entry);
     id = a->id;
   }
@@ -112,6 +113,8 @@ int32_t Register(const SockAddr* from, const RelayPacket* packet) {
 }
 
 ClientEntry* EntryOf(ListNode* state_node) { return static_cast<ClientEntry*>(state_node->data); }
+
+uint64_t ElapsedSecondsOf(const ClientEntry* e) { return (NowTick - e->arrival_tick) / 1000; }
 
 void ClientStamp(ClientEntry* e) {
   CopyTime(&e->record.arrival_time, &NowTime);

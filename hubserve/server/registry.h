@@ -11,6 +11,11 @@ struct ClientEntry {
   uint64_t arrival_tick;  // NowTick when record.arrival_time was stamped
   uint32_t reply_ms;      // MonoClock() when the last log-in reply went to it
   LocalEnd local;         // where it sends to: its replies and relays go out from there
+  SysTime sent_time;      // its last accepted datagram's sent_time, for the log-out a
+                          // time-out relays in its name
+  RelayPacket last_relayed;  // its last state relayed, byte for byte (when relayed_any)
+  int relayed_any;
+  long relayed;           // states relayed from it, for the client list
 };
 
 // Builds both lists with only their head nodes; the AddrList head holds the server's own
@@ -36,6 +41,8 @@ int ClientFind(const SockAddr* from, ListNode** addr_node, ListNode** state_node
 // or 0 when memory ran out (then both lists are as they were).
 int32_t Register(const SockAddr* from, const RelayPacket* packet);
 ClientEntry* EntryOf(ListNode* state_node);
+// Whole seconds since the client's last datagram, on NowTick.
+uint64_t ElapsedSecondsOf(const ClientEntry* e);
 // A datagram of the client's was taken in: arrival time (wall and monotonic) and local end
 // from NowTime, NowTick and wlocal.
 void ClientStamp(ClientEntry* e);

@@ -18,8 +18,7 @@
 // overload in any case.
 #include "relay.h"
 
-#include <cstdio>
-
+#include "output.h"
 #include "registry.h"
 #include "server.h"
 
@@ -103,15 +102,14 @@ static void RelaySend(Socket sock, int passes, int clients) {
     for (int c = 0; c < clients; c++) Out[n++] = UdpOut{&Batch[p], PACKET_SIZE, &BatchAddr[c], &BatchLocal[c]};
   if (n == 0) return;
   UdpSendMany(sock, Out, n, Failed);
-  // The error lines are written under NodeLock, like every other line, so they never land
-  // inside an event line.
+  // Under NodeLock, like the event lines, so they keep their place among them.
   LockEnter(NodeLock);
   for (int i = 0; i < n; i++) {
     if (!Failed[i]) continue;
     char text[16];
     int c = i % clients;
     AddrToText(BatchAddr[c].sin_addr, text);
-    std::printf("error sendto()  ID>%d, addrs>%s PORT>%hu\n", BatchId[c], text, NetToHost16(BatchAddr[c].sin_port));
+    ConsoleLine("error sendto()  ID>%d, addrs>%s PORT>%hu\n", BatchId[c], text, NetToHost16(BatchAddr[c].sin_port));
   }
   LockLeave(NodeLock);
 }

@@ -13,6 +13,7 @@ LocalEnd wlocal;
 std::atomic<uint8_t> EndFlag{0};
 Socket ServerSock = NO_SOCKET;
 const char* LogFile = "log.txt";
+const char* ClientsFile = nullptr;
 
 WallClockFn WallClock = LocalTimeGet;
 MonoClockFn MonoClock = TickMs;

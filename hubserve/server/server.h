@@ -24,13 +24,16 @@ extern SysTime NowTime;          // the server clock, refreshed every 100 ms by 
 extern uint64_t NowTick;
 extern RelayPacket RecvPacket;   // the last datagram taken in; log-in replies are made here
 // The last datagram the server accepted: a log-in it answered (as the reply), a state or
-// log-out from its registered sender. A time-out repeats it, never a stranger's bytes.
+// log-out from its registered sender. (A time-out once repeated it; it now relays the
+// timed-out client's own log-out. The relay datagram fuzz target still checks it.)
 extern RelayPacket LastAccepted;
 extern SockAddr wadd;            // source of the datagram being handled, overwritten per receive
 extern LocalEnd wlocal;          // its local end (zero: the socket's own address), likewise
 extern std::atomic<uint8_t> EndFlag;  // 0 while running; set once by TimeOutProgram to stop
 extern Socket ServerSock;        // bound at start-up, closed at shutdown
 extern const char* LogFile;      // the event log's path, fixed at start-up; null: no log
+extern const char* ClientsFile;  // where the client list goes every second, fixed at start-up;
+                                 // null: nowhere
 
 // The clocks NowTime and NowTick are read from. Set before the server starts (tests step
 // them); LocalTimeGet and TickMs otherwise.

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdline.h"
 #include "eventlog.h"
 #include "hostaddr.h"
+#include "output.h"
 #include "registry.h"
 #include "relay.h"
 #include "receive.h"
@@ -73,12 +75,18 @@ static void SearchSocketsClose(Socket* socks, int n) {
   for (int i = 0; i < n; i++) SockClose(socks[i]);
 }
 
+// How long the shutdown waits for the console to take the last lines: a console that takes
+// nothing must not keep a stopped server running.
+constexpr int OUTPUT_STOP_WAIT_MS = 300;
+
 static const char USAGE[] =
-    "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search]\n"
+    "usage: hubserve [--bind ADDR] [--port N] [--log FILE] [--answer-search] [--clients-file FILE]\n"
     "  --bind ADDR  IPv4 address to receive on (default: the first address of the host name)\n"
     "  --port N     UDP port to receive on (default 2006)\n"
     "  --log FILE   event log, appended to (default log.txt in the working directory)\n"
     "  --answer-search  answer a server search (code 500) with the 5-byte ServerInfo\n"
+    "  --clients-file FILE  rewrite FILE every second with who is on (as the L key and SIGUSR1\n"
+    "               show it)\n"
     "  --help       show this text\n"
     "       hubserve --version: print the version\n"
     "       hubserve client | search | chat-server | chat-client [options]: the client library\n";
@@ -88,54 +96,37 @@ struct ServerOptions {
   uint16_t port;
   const char* log;
   int answer_search;
+  const char* clients_file;  // null: none
 };
-
-// Says what is wrong with the command line, naming the argument, in why; -1.
-static int Bad(char* why, size_t cap, const char* opt, const char* what, const char* given) {
-  if (given)
-    std::snprintf(why, cap, "%s %s (given '%s')", opt, what, given);
-  else
-    std::snprintf(why, cap, "%s %s", opt, what);
-  return -1;
-}
 
 // 0 to run, 1 after --help, -1 on a bad command line (why then says what is wrong).
 static int OptionsParse(int argc, char** argv, ServerOptions* opt, char* why, size_t cap) {
   opt->bind = nullptr;
-  opt->port = SERVER_PORT;
   opt->log = "log.txt";
   opt->answer_search = 0;
-  for (int i = 1; i < argc; i++) {
-    const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) return 1;
-    if (std::strcmp(a, "--answer-search") == 0) {
-      opt->answer_search = 1;
-      continue;
-    }
-    if (std::strcmp(a, "--bind") != 0 && std::strcmp(a, "--port") != 0 &&
-        std::strcmp(a, "--log") != 0) {
-      std::snprintf(why, cap, "unknown argument '%s'", a);
-      return -1;
-    }
-    if (i + 1 >= argc) return Bad(why, cap, a, "needs a value", nullptr);
-    const char* v = argv[++i];
-    if (std::strcmp(a, "--bind") == 0) {
-      uint32_t addr;
-      if (AddrFromText(v, &addr) != 0)
-        return Bad(why, cap, a, "wants an IPv4 address such as 192.168.0.10", v);
-      opt->bind = v;
-    } else if (std::strcmp(a, "--port") == 0) {
-      char* end;
-      long p = std::strtol(v, &end, 10);
-      if (*v == 0 || *end != 0 || p < 1 || p > 65535)
-        return Bad(why, cap, a, "wants a number from 1 to 65535", v);
-      opt->port = static_cast<uint16_t>(p);
-    } else {
-      if (*v == 0) return Bad(why, cap, a, "needs a file name", nullptr);
-      opt->log = v;
-    }
+  opt->clients_file = nullptr;
+  long long port = SERVER_PORT;
+  const CmdOption options[] = {
+      {"--answer-search", CmdOption::FLAG, 0, 0, nullptr, &opt->answer_search, nullptr, nullptr},
+      {"--bind", CmdOption::ADDR, 0, 0, nullptr, nullptr, &opt->bind, nullptr},
+      {"--port", CmdOption::NUMBER, 1, 65535, "wants a number from 1 to 65535", nullptr, nullptr, &port},
+      {"--log", CmdOption::TEXT, 0, 0, "needs a file name", nullptr, &opt->log, nullptr},
+      {"--clients-file", CmdOption::TEXT, 0, 0, "needs a file name", nullptr, &opt->clients_file, nullptr},
+  };
+  CmdLine line = {options, sizeof options / sizeof options[0], nullptr, nullptr};
+  int parsed = CmdParse(line, argc, argv, 1, why, cap);
+  opt->port = static_cast<uint16_t>(port);
+  uint32_t addr;
+  if (parsed == CMD_RUN && opt->bind && AddrFromText(opt->bind, &addr) == 0 && addr == 0xFFFFFFFFu) {
+    // Some systems bind it, and the server would then hear broadcasts alone: no client's
+    // datagram ever reaches it, and its answers could not come from it.
+    std::snprintf(why, cap,
+                  "--bind cannot be the broadcast address: a server receives on an address of this machine"
+                  " or on 0.0.0.0 (given '%s')",
+                  opt->bind);
+    return CMD_BAD;
   }
-  return 0;
+  return parsed;
 }
 
 int ServerMain(int argc, char** argv) {
@@ -153,6 +144,7 @@ int ServerMain(int argc, char** argv) {
     return 0;
   }
   LogFile = opt.log;
+  ClientsFile = opt.clients_file;
   AnswerSearch = opt.answer_search;
   StopSignalsHold();
 
@@ -188,6 +180,9 @@ int ServerMain(int argc, char** argv) {
   Socket search[2];
   int nsearch = AnswerSearch ? SearchSocketsOpen(addr, opt.port, search) : 0;
 
+  // From here on every line goes through the writers, so that a console that takes nothing
+  // stops nothing but them. Without the threads the lines are written as they come.
+  OutputStart();
   LockEnter(NodeLock);
   ClockStart();
   int log_err = WriteRunHeader();
@@ -196,7 +191,7 @@ int ServerMain(int argc, char** argv) {
     // perhaps waiting on) the same path at every event.
     char why[128];
     ErrorText(log_err, why, sizeof why);
-    std::printf("log file %s cannot be written: %s; serving without a log\n", LogFile, why);
+    ConsoleLine("log file %s cannot be written: %s; serving without a log\n", LogFile, why);
     LogFile = nullptr;
   }
   PrintStartLine(ServerSelf());
@@ -204,7 +199,7 @@ int ServerMain(int argc, char** argv) {
   if (!opt.bind && (NetToHost32(addr) >> 24) == 127) {
     char text[16];
     AddrToText(addr, text);
-    std::printf("note: %s is a loopback address: clients on other machines cannot reach it"
+    ConsoleLine("note: %s is a loopback address: clients on other machines cannot reach it"
                 " (give --bind ADDR)\n", text);
   }
 
@@ -213,11 +208,13 @@ int ServerMain(int argc, char** argv) {
   InfoOut = InfoSend;
   int console = ConsoleOpen();
   if (console == CONSOLE_NOT_TERMINAL)
-    std::printf("End key not read: standard input is not a terminal; SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read: standard input is not a terminal; %s stops the server\n", STOP_SIGNALS_TEXT);
   else if (console == CONSOLE_BACKGROUND)
-    std::printf("End key not read while in the background (fg brings it to the front); SIGINT or SIGTERM stops the server\n");
+    ConsoleLine("End key not read while in the background (fg brings it to the front); %s stops the server\n",
+                STOP_SIGNALS_TEXT);
   if (RelayWorkerStart(ServerSock) != 0) {
-    std::printf("relay thread cannot be started\n");
+    ConsoleLine("relay thread cannot be started\n");
+    OutputStop(OUTPUT_STOP_WAIT_MS);
     ConsoleClose();
     SearchSocketsClose(search, nsearch);
     SockClose(ServerSock);
@@ -227,7 +224,8 @@ int ServerMain(int argc, char** argv) {
   Thread* timeout = ThreadStart(TimeOutProgram, nullptr);
   if (!timeout) {
     // Without the time-out thread nothing could ever set EndFlag.
-    std::printf("time-out thread cannot be started\n");
+    ConsoleLine("time-out thread cannot be started\n");
+    OutputStop(OUTPUT_STOP_WAIT_MS);
     EndFlag.store(1);
     RelayWorkerStop();
     ConsoleClose();
@@ -239,8 +237,9 @@ int ServerMain(int argc, char** argv) {
 
   ReceiveLoop(ServerSock, search, nsearch);
 
-  std::printf("Shutdown Server!\n");
+  // The time-out thread has said its last line by the time it ends: this one comes after.
   ThreadJoin(timeout);
+  ConsoleLine("Shutdown Server!\n");
   RelayWorkerStop();
   RegistryClear();
   LockDelete(NodeLock);
@@ -249,6 +248,7 @@ int ServerMain(int argc, char** argv) {
   SockClose(ServerSock);
   ServerSock = NO_SOCKET;
   NetCleanup();
+  OutputStop(OUTPUT_STOP_WAIT_MS);
   ConsoleClose();
   return 0;
 }

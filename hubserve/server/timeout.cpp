@@ -1,8 +1,10 @@
 #include "timeout.h"
 
-#include <cstdio>
+#include <cstring>
 
+#include "clientlist.h"
 #include "eventlog.h"
+#include "output.h"
 #include "registry.h"
 #include "server.h"
 
@@ -33,9 +35,17 @@ void TimeOutScan() {
     ClientEntry* e = EntryOf(s);
     if (ElapsedSeconds(NowTick, e->arrival_tick) >= TIMEOUT_SECONDS) {
       int32_t id = e->record.id;
-      WriteLog("timeout", *static_cast<SockAddr*>(a->data), id);
+      WriteLogAs("timeout", *static_cast<SockAddr*>(a->data), id, e->record.state.ch_no);
+      // The others are told as if it had logged out, with its last state: every client of
+      // the protocol takes that as the player leaving, where a repeat of some other datagram
+      // would leave its avatar standing on every screen.
+      RelayPacket gone;
+      std::memset(&gone, 0, sizeof gone);
+      gone.code = 200 + id;
+      CopyTime(&gone.sent_time, &e->sent_time);
+      CopyState(&gone.state, &e->record.state);
       ClientRemove(id);
-      RelayOut(&LastAccepted);
+      RelayOut(&gone);
     }
     a = a_next;
     s = s_next;
@@ -45,9 +55,14 @@ void TimeOutScan() {
 
 void EndKeyPoll() {
   // Read every key waiting, so a stale key cannot mask the End key behind it.
-  for (int key = ConsoleKeyRead(); key != KEY_NONE; key = ConsoleKeyRead())
+  int list = 0;
+  for (int key = ConsoleKeyRead(); key != KEY_NONE; key = ConsoleKeyRead()) {
     if (key == KEY_END) EndFlag.store(1);
+    if (key == 'l' || key == 'L') list = 1;
+  }
   if (StopSignalSeen()) EndFlag.store(1);
+  if (ListSignalSeen()) list = 1;
+  if (list) ClientListShow();
 }
 
 void TimeOutCycle(uint64_t* scanned_second) {
@@ -61,17 +76,22 @@ void TimeOutCycle(uint64_t* scanned_second) {
 }
 
 void TimeOutProgram(void*) {
-  std::printf("TimeOutProgramSetup\n");
+  ConsoleLine("TimeOutProgramSetup\n");
   LockEnter(NodeLock);
   ClockRefresh();
   uint64_t scanned_second = NowTick / 1000;
   LockLeave(NodeLock);
+  uint64_t listed_second = scanned_second;
   while (EndFlag.load() != 1) {
     TimeOutCycle(&scanned_second);
+    if (ClientsFile && NowTick / 1000 != listed_second) {
+      listed_second = NowTick / 1000;
+      ClientListWrite();
+    }
     SleepMs(100);
     LockEnter(NodeLock);
     ClockRefresh();
     LockLeave(NodeLock);
   }
-  std::printf("TimeOutProgramShutdown\n");
+  ConsoleLine("TimeOutProgramShutdown\n");
 }

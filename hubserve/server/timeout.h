@@ -16,13 +16,15 @@ uint64_t ElapsedSeconds(uint64_t now_ms, uint64_t arrival_ms);
 void ClockStart();
 void ClockRefresh();
 // Drops every client whose arrival is TIMEOUT_SECONDS or more behind NowTick, each with a
-// "timeout" line and a relay of LastAccepted. The caller holds NodeLock.
+// "timeout" line and a relay of its log-out (200 + id, its last state and sent_time) to the
+// clients that remain. The caller holds NodeLock.
 void TimeOutScan();
 // One cycle's work before its sleep: the stop poll, then a scan when the second of NowTick
 // has moved on since *scanned_second (which it then updates) and at least one client is
 // registered.
 void TimeOutCycle(uint64_t* scanned_second);
-// Sets EndFlag when the End key was typed or a stop signal arrived.
+// Sets EndFlag when the End key was typed or a stop signal arrived; shows the client list
+// when L was typed or SIGUSR1 arrived.
 void EndKeyPoll();
 // The thread's entry; returns once EndFlag is set.
 void TimeOutProgram(void* arg);

@@ -81,9 +81,16 @@ class ChatFault : public ::testing::Test {
     ASSERT_TRUE(WaitChatServer(port)) << "the chat server did not come up";
   }
 
+  int sources = 0;  // members so far: each connects from an address of its own
+
   bool Connect(Member* m, int rcvbuf) {
     m->fd = socket(AF_INET, SOCK_STREAM, 0);
     if (rcvbuf > 0) setsockopt(m->fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    // From 127.0.1.x: the server seats only a few connections per source address.
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    src.sin_addr.s_addr = htonl(0x7f000101 + static_cast<uint32_t>(sources++ % 250));
+    if (bind(m->fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0) return false;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -77,7 +77,7 @@ std::string Reason(const std::string& linux_text, const std::string& windows_tex
 std::string AddressInUse() {
   return Reason("address already in use",
                 "only one usage of each socket address \\(protocol/network address/port\\) is normally permitted|"
-                "error 10048");
+                "address already in use|error 10048");
 }
 
 std::string LogText(const std::string& path) {

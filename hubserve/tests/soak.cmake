@@ -2,7 +2,7 @@
 # in every ctest run (label "soak"); longer by hand:
 #   hubserve/tests/hub_soak_tests --seconds=600
 add_executable(hub_soak_tests soak_relay.cpp server_process.cpp)
-target_link_libraries(hub_soak_tests PRIVATE hub_core GTest::gtest util project_warnings)
+target_link_libraries(hub_soak_tests PRIVATE hub_protocol GTest::gtest util project_warnings)
 target_compile_definitions(hub_soak_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
 add_dependencies(hub_soak_tests hubserve)
 set(HUB_SOAK_SECONDS 60 CACHE STRING "Length of the relay soak that ctest runs, in seconds")
@@ -15,8 +15,9 @@ set_tests_properties(hub.soak.EightClientsAtSixtyHertzWithChurn PROPERTIES
 # Faults, with the real hubserve on loopback: a client that vanishes, the log file made
 # unwritable while the server runs, and the chat with a full set, resets, a member that
 # never reads, and random bytes.
-add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp server_process.cpp)
-target_link_libraries(hub_fault_tests PRIVATE hub_core GTest::gtest_main util project_warnings)
+add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp fault_chat_seats.cpp fault_console.cpp fault_log.cpp
+                               server_process.cpp)
+target_link_libraries(hub_fault_tests PRIVATE hub_protocol hub_chat GTest::gtest_main util project_warnings)
 target_compile_definitions(hub_fault_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
 add_dependencies(hub_fault_tests hubserve)
 math(EXPR hub_fault_timeout "180 * ${HUB_WAIT_SCALE}")

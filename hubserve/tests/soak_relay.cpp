@@ -207,8 +207,9 @@ class Soak : public ::testing::Test {
     // not be taken before the line that allows it has been seen.
     if (server.WaitLine(re, 10000, server.lines.size()) < 0) return false;
     slots[i].id = 0;
-    // The server repeats the last datagram it took in to the clients that remain.
-    if (last_serial >= 0) sent[last_serial].dup_allowed |= Members();
+    // The server relays the silent client's log-out, with its last state, to the clients
+    // that remain.
+    logout_relays_expected += __builtin_popcount(Members());
     Settle();
     return true;
   }

@@ -2,7 +2,10 @@
 // the relay client's subcommands as a user runs them.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -24,7 +27,19 @@ struct Member {
     to.sin_family = SockFamilyInet();
     to.sin_port = HostToNet16(port);
     AddrFromText("127.0.0.1", &to.sin_addr);
-    s = TcpConnect(&to);
+    // Each member from an address of its own (127.0.1.x): the server seats only a few
+    // connections per source address.
+    static uint32_t sources = 0;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    src.sin_addr.s_addr = htonl(0x7f000101 + sources++ % 250);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
+        connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+      close(fd);
+      return;
+    }
+    s = fd;
   }
   ~Member() { SockClose(s); }
   void Say(const std::string& text) { TcpSendNow(s, text.data(), static_cast<int>(text.size())); }

@@ -177,15 +177,25 @@ INSTANTIATE_TEST_SUITE_P(Table, Scan,
                            return "arrival" + std::to_string(i.param.arrival) + "_now" + std::to_string(i.param.now);
                          });
 
+// The log-out a time-out relays for the client whose last datagram was `last`.
+static RelayPacket LogoutOf(RelayPacket last, int32_t id) {
+  last.code = 200 + id;
+  std::memset(last.state.pad, 0, sizeof last.state.pad);
+  return last;
+}
+
+static bool SameBytes(const RelayPacket& a, const RelayPacket& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   NowTime.wSecond = 10;
   NowTick = 10000;
-  Login("127.0.0.2", 7000, 0);
+  Login("127.0.0.2", 7000, 1);
   Login("127.0.0.3", 7000, 0);
   NowTime.wSecond = 20;
   NowTick = 20000;
   Login("127.0.0.4", 7000, 0);
-  // The last datagram is a state from the third client, with character 2.
+  // The last datagram is a state from the third client, with character 2: each line still
+  // names the timed-out client's own character, from its record.
   Send("127.0.0.4", 7000, Packet(4, 2, 0x66));
   Relays.clear();
   NowTime.wSecond = 41;
@@ -194,13 +204,15 @@ TEST_F(Unit, TwoSilentClientsGoInOneScanEachWithLineAndRelay) {
   TimeOutScan();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out,
-            "12:34:41\taddr>127.0.0.2\tID>2\tch_name>masiross\ttimeout\n"
-            "12:34:41\taddr>127.0.0.3\tID>3\tch_name>masiross\ttimeout\n");
+            "12:34:41\taddr>127.0.0.2\tID>2\tch_name>usoda\ttimeout\n"
+            "12:34:41\taddr>127.0.0.3\tID>3\tch_name>sira\ttimeout\n");
   EXPECT_EQ(AddrList.count, 2u);
   EXPECT_EQ(ServerCount()->cur_count, 1);
-  // Each relay repeats the last datagram taken in.
+  // Each relay is that client's log-out, with the state of its last datagram (here its
+  // log-in request).
   ASSERT_EQ(Relays.size(), 2u);
-  for (const RelayPacket& r : Relays) EXPECT_EQ(0, std::memcmp(&r, &RecvPacket, sizeof r));
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(Packet(0, 1), 2)));
+  EXPECT_TRUE(SameBytes(Relays[1], LogoutOf(Packet(0, 0), 3)));
 }
 
 TEST_F(Unit, StatesKeepAClientAlive) {
@@ -208,10 +220,47 @@ TEST_F(Unit, StatesKeepAClientAlive) {
   Login("127.0.0.2", 7000);
   for (uint64_t sec = 1; sec < 120; sec++) {
     NowTick = sec * 1000;
-    Send("127.0.0.2", 7000, Packet(2));
+    // As a client sends them: each with its own sent_time.
+    RelayPacket p = Packet(2);
+    p.sent_time.wSecond = static_cast<uint16_t>(sec % 60);
+    p.sent_time.wMinute = static_cast<uint16_t>(sec / 60);
+    Send("127.0.0.2", 7000, p);
     TimeOutScan();
   }
   EXPECT_EQ(AddrList.count, 2u);
+}
+
+// The same bytes from the same client again are a loop or a forgery: not relayed, and no
+// sign of life. A state that differs in any byte, its sent_time included, is relayed.
+TEST_F(Unit, AByteIdenticalRepeatIsNeitherRelayedNorALifeSign) {
+  NowTick = 1000;
+  Login("127.0.0.2", 7000);
+  RelayPacket p = Packet(2, 0, 0x21);
+  Relays.clear();
+  NowTick = 2000;
+  Send("127.0.0.2", 7000, p);
+  ASSERT_EQ(Relays.size(), 1u);
+  ClientEntry* e = EntryOf(StateList.tail);
+  EXPECT_EQ(e->arrival_tick, 2000u);
+  NowTick = 20000;
+  Send("127.0.0.2", 7000, p);
+  EXPECT_EQ(Relays.size(), 1u) << "the same bytes were relayed again";
+  EXPECT_EQ(e->arrival_tick, 2000u) << "the repeat kept the client alive";
+  // Other bytes between two equal ones: the second is new again relative to the last relayed.
+  RelayPacket q = p;
+  q.sent_time.wMilliseconds ^= 1;
+  Send("127.0.0.2", 7000, q);
+  Send("127.0.0.2", 7000, p);
+  ASSERT_EQ(Relays.size(), 3u);
+  EXPECT_EQ(e->arrival_tick, 20000u);
+  // The server has not been told of it for 30 s by anything but repeats: gone.
+  NowTick = 40000;
+  Send("127.0.0.2", 7000, p);
+  NowTick = 50000;
+  testing::internal::CaptureStdout();
+  TimeOutScan();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(AddrList.count, 1u);
 }
 
 TEST_F(Unit, CycleScansOnlyWhenTheSecondMovedAndSomeoneIsThere) {
@@ -303,7 +352,8 @@ TEST_P(LoginRepeat, AnsweredAgainOnlyOnceTheLastReplyIsOld) {
   ASSERT_EQ(Login("127.0.0.3", 7000), 3);
   Replies.clear();
   FakeMonoMs += GetParam().gap;
-  NowTick += 40000;  // much later on the time-out clock too: the arrival is refreshed
+  const uint64_t arrived = EntryOf(StateList.tail)->arrival_tick;
+  NowTick += 20000;  // later on the time-out clock too: the arrival is not refreshed
   NowTime.wSecond = 45;
   RelayPacket again = Packet(0, 2, 0x3d);
   testing::internal::CaptureStdout();
@@ -324,8 +374,9 @@ TEST_P(LoginRepeat, AnsweredAgainOnlyOnceTheLastReplyIsOld) {
                            reinterpret_cast<const char*>(&again) + 4, PACKET_SIZE - 4));
   SockAddr from = Addr("127.0.0.3", 7000);
   EXPECT_TRUE(AddrMatch(&Replies[0].to, &from));
-  EXPECT_EQ(e->arrival_tick, NowTick);
-  EXPECT_EQ(e->record.arrival_time.wSecond, 45);
+  // A repeated request is no sign of life: one forged every 29 s would keep it for ever.
+  EXPECT_EQ(e->arrival_tick, arrived);
+  EXPECT_EQ(e->record.arrival_time.wSecond, 5);
   EXPECT_NE(e->record.state.bytes[0], 0x3d) << "a log-in request is not a state";
   // The reply just sent starts the window again.
   Replies.clear();
@@ -351,9 +402,9 @@ TEST_F(Unit, TheServersOwnAddressIsNeverAnswered) {
   EXPECT_EQ(AddrList.count, 1u);
 }
 
-// What a time-out repeats, after datagrams that the server did not accept: they must never
-// reach the clients that remain.
-TEST_F(Unit, TimeOutRelayRepeatsTheLastAcceptedDatagramNeverAStrangers) {
+// What a time-out relays, after datagrams that the server did not accept: the silent
+// client's own log-out, never any of those bytes.
+TEST_F(Unit, TimeOutRelayIsTheClientsOwnLogOutNeverAStrangers) {
   NowTick = 10000;
   Login("127.0.0.2", 7000);  // 2: falls silent
   Login("127.0.0.3", 7000);  // 3: talks
@@ -380,13 +431,19 @@ TEST_F(Unit, TimeOutRelayRepeatsTheLastAcceptedDatagramNeverAStrangers) {
   // Client 2 went; the talker stayed (it spoke at 39 s).
   EXPECT_NE(out.find("ID>2\t"), std::string::npos);
   ASSERT_EQ(Relays.size(), 1u);
-  EXPECT_EQ(0, std::memcmp(&Relays[0], &talk, sizeof talk));
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(Packet(0), 2)));
 }
 
-TEST_F(Unit, TimeOutRelayAfterALogInIsTheReply) {
+// The log-out a time-out relays carries the last state the client sent, and that
+// datagram's sent_time; its padding is not state and goes as zeros.
+TEST_F(Unit, TimeOutRelayCarriesTheLastStateSent) {
   NowTick = 10000;
   Login("127.0.0.2", 7000);
-  ASSERT_EQ(Replies.size(), 1u);
+  RelayPacket last = Packet(2, 1, 0x44);
+  last.sent_time.wSecond = 17;
+  Send("127.0.0.2", 7000, Packet(2, 0, 0x43));
+  Send("127.0.0.2", 7000, last);
+  Relays.clear();
   NowTick = 40000;
   testing::internal::CaptureStdout();
   Login("127.0.0.3", 7000);
@@ -394,8 +451,9 @@ TEST_F(Unit, TimeOutRelayAfterALogInIsTheReply) {
   TimeOutScan();
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(Relays.size(), 1u);
-  EXPECT_EQ(Relays[0].code, 103);
-  EXPECT_EQ(0, std::memcmp(&Relays[0], &Replies.back().packet, sizeof(RelayPacket)));
+  EXPECT_EQ(Relays[0].code, 202);
+  EXPECT_EQ(Relays[0].sent_time.wSecond, 17);
+  EXPECT_TRUE(SameBytes(Relays[0], LogoutOf(last, 2)));
 }
 
 // The time-out thread's clocks, stepped separately: a step of the wall clock drops nobody,

@@ -54,3 +54,26 @@ TEST(Packet, ServerInfoAndRecordLayout) {
   EXPECT_EQ(rb[0], 7);
   EXPECT_EQ(rb[296 + 12], 42);
 }
+
+// The copies carry every byte of a record but the state's padding, which stays as the
+// destination had it.
+TEST(Packet, CopiesCarryEveryByteButThePadding) {
+  ClientState src, dst;
+  std::memset(&dst, 0, sizeof dst);
+  unsigned char* s = reinterpret_cast<unsigned char*>(&src);
+  for (size_t i = 0; i < sizeof src; i++) s[i] = static_cast<unsigned char>(i * 7 + 1);
+  CopyState(&dst, &src);
+  const unsigned char* d = reinterpret_cast<const unsigned char*>(&dst);
+  for (size_t i = 0; i < sizeof dst; i++) {
+    bool pad = i >= offsetof(ClientState, pad) && i < offsetof(ClientState, ch_no);
+    EXPECT_EQ(d[i], pad ? 0 : s[i]) << "offset " << i;
+  }
+
+  SysTime t = {2026, 12, 1, 14, 23, 59, 58, 999}, t2{};
+  CopyTime(&t2, &t);
+  EXPECT_EQ(0, std::memcmp(&t, &t2, sizeof t));
+  SockAddr a, a2{};
+  std::memset(&a, 0x5A, sizeof a);
+  CopyAddr(&a2, &a);
+  EXPECT_EQ(0, std::memcmp(&a, &a2, sizeof a));
+}

@@ -338,22 +338,25 @@ TEST(Server, DefaultAddressOnLoopbackIsPointedOut) {
 }
 
 // The one real time-out: a silent client goes after about 30 s while a client that sends a
-// state every second stays, and the time-out line names the character of the last
-// datagram, which came from the client that stayed. A host that never logged in sends a
-// forged state and log-out after each of the talker's states: what the time-out repeats
-// is the talker's state, never the stranger's bytes.
+// state every second stays, and the time-out line names the silent client's own character,
+// not that of the last datagram, which came from the client that stayed (character 2). A
+// host that never logged in sends a
+// forged state and log-out after each of the talker's states: what the time-out relays is
+// the silent client's own log-out, never the stranger's bytes.
 TEST(Server, SilentClientTimesOutTalkingClientStays) {
   ServerProcess s;
   ASSERT_TRUE(s.Start());
   TestClient quiet("127.0.0.2", s.port), talker("127.0.0.3", s.port), stranger("127.0.0.9", s.port);
-  ASSERT_EQ(quiet.Login(0), 2);
+  ASSERT_EQ(quiet.Login(1), 2);
   ASSERT_EQ(talker.Login(1), 3);
   RelayPacket st = MakePacket(3, 2, 0x50);
   int line = -1;
   bool forged_seen = false;
   // The talker sends a state every second or so (every few in a slow build) until the line
   // comes, 30 s after the log-in; the limit leaves room for a slow build.
+  uint16_t sends = 0;
   for (long long end = NowMs() + Limit(40000); line < 0 && NowMs() < end;) {
+    st.sent_time.wSecond = sends++;  // as a client's clock moves on between its states
     talker.Send(st);
     RelayPacket got;
     // The talker's own state comes back first: the forged datagrams follow it.
@@ -365,21 +368,22 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
     line = s.WaitLine("timeout$", 1000);
   }
   ASSERT_GE(line, 0) << "no time-out within " << Limit(40000) / 1000 << " s";
-  EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>masiross\ttimeout$")))
+  EXPECT_TRUE(std::regex_search(s.lines[line], std::regex("\taddr>127\\.0\\.0\\.2\tID>2\tch_name>usoda\ttimeout$")))
       << s.lines[line];
   s.Drain(300);
   EXPECT_EQ(s.CountLines("timeout$"), 1);
-  // The remaining client hears the last datagram again.
+  // The remaining client hears the silent one leave: its log-out, with the state of its
+  // last datagram (the log-in request, character 1).
   RelayPacket got;
-  bool repeated = false;
+  bool left = false;
   while (talker.Recv(&got, 300) == PACKET_SIZE) {
-    if (std::memcmp(&got, &st, sizeof st) == 0) repeated = true;
+    if (got.code == 202 && got.state.ch_no == 1 && got.state.bytes[0] == 0x3c) left = true;
     if (got.state.bytes[0] == 0xee) forged_seen = true;
   }
-  EXPECT_TRUE(repeated);
+  EXPECT_TRUE(left) << "the time-out was not relayed as the client's log-out";
   EXPECT_FALSE(forged_seen) << "a stranger's datagram was relayed";
   // The log has the same event, with milliseconds and port.
   EXPECT_TRUE(std::regex_search(LogText(s.log),
                                 std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
-                                           std::to_string(quiet.Port()) + "\tID>2\tch_name>masiross\ttimeout\n")));
+                                           std::to_string(quiet.Port()) + "\tID>2\tch_name>usoda\ttimeout\n")));
 }

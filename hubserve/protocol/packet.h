@@ -106,6 +106,7 @@ static_assert(offsetof(ClientState, i6) == 160);
 static_assert(offsetof(ClientState, i7) == 164);
 static_assert(offsetof(ClientState, b1) == 168);
 static_assert(offsetof(ClientState, pad) == 169);
+static_assert(sizeof(ClientState::pad) == offsetof(ClientState, ch_no) - offsetof(ClientState, pad));
 static_assert(offsetof(ClientState, ch_no) == 172);
 static_assert(offsetof(ClientState, bytes) == 176);
 
@@ -125,7 +126,7 @@ static_assert(offsetof(ClientRecord, unused) == 4);
 static_assert(offsetof(ClientRecord, state) == 20);
 static_assert(offsetof(ClientRecord, arrival_time) == 296);
 
-// Whole-record copies, field by field (the state's padding is not state and is not copied).
+// Whole-record copies (the state's padding is not state and is not copied).
 void CopyAddr(SockAddr* dst, const SockAddr* src);
 void CopyTime(SysTime* dst, const SysTime* src);
 void CopyState(ClientState* dst, const ClientState* src);
