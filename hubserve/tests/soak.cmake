@@ -16,7 +16,7 @@ set_tests_properties(hub.soak.EightClientsAtSixtyHertzWithChurn PROPERTIES
 # unwritable while the server runs, and the chat with a full set, resets, a member that
 # never reads, and random bytes.
 add_executable(hub_fault_tests fault_relay.cpp fault_chat.cpp server_process.cpp)
-target_link_libraries(hub_fault_tests PRIVATE hub_core GTest::gtest_main util project_warnings)
+target_link_libraries(hub_fault_tests PRIVATE hub_core hub_chat GTest::gtest_main util project_warnings)
 target_compile_definitions(hub_fault_tests PRIVATE HUBSERVE_EXE="$<TARGET_FILE:hubserve>")
 add_dependencies(hub_fault_tests hubserve)
 math(EXPR hub_fault_timeout "180 * ${HUB_WAIT_SCALE}")

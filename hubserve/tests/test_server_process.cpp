@@ -369,10 +369,11 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
       << s.lines[line];
   s.Drain(300);
   EXPECT_EQ(s.CountLines("timeout$"), 1);
-  // The remaining client hears the last datagram again.
+  // The remaining client hears the last datagram again (the relay may follow the line), and
+  // nothing of the stranger's comes after it either.
   RelayPacket got;
   bool repeated = false;
-  while (talker.Recv(&got, 300) == PACKET_SIZE) {
+  while (talker.Recv(&got, repeated ? 300 : WAIT_MS) == PACKET_SIZE) {
     if (std::memcmp(&got, &st, sizeof st) == 0) repeated = true;
     if (got.state.bytes[0] == 0xee) forged_seen = true;
   }
