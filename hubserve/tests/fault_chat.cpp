@@ -16,21 +16,28 @@
 #include <thread>
 #include <vector>
 
+#include "chat.h"
 #include "server_process.h"
 
 namespace {
 
 constexpr int GREETING_LEN = 38;
 
+// How long a text may take to come back from the server: while a member's queue is more than
+// half full the server reads no new text for up to CHAT_PAUSE_MS, on purpose, and any relay
+// may meet such a pause; then the usual scaled wait.
+int RelayLimit() { return AfterBound(CHAT_PAUSE_MS); }
+
 struct Member {
   int fd = -1;
   ~Member() {
     if (fd >= 0) close(fd);
   }
-  // Reads until `want` bytes came, the peer closed, or timeout_ms (scaled) passed.
-  std::string Read(size_t want, int timeout_ms, bool* closed = nullptr) {
+  // Reads until `want` bytes came, the peer closed, or limit_ms passed (a whole limit, scaled
+  // already: Limit(...) or RelayLimit()).
+  std::string Read(size_t want, int limit_ms, bool* closed = nullptr) {
     std::string got;
-    long long end = NowMs() + Limit(timeout_ms);
+    long long end = NowMs() + limit_ms;
     if (closed) *closed = false;
     while (got.size() < want) {
       long long left = end - NowMs();
@@ -47,11 +54,11 @@ struct Member {
     }
     return got;
   }
-  // Reads until `text` has come (whatever came before it), the peer closed, or timeout_ms
-  // (scaled) passed; true when it came.
-  bool ReadThrough(const std::string& text, int timeout_ms) {
+  // Reads until `text` has come (whatever came before it), the peer closed, or limit_ms
+  // (scaled already) passed; true when it came.
+  bool ReadThrough(const std::string& text, int limit_ms) {
     std::string got;
-    long long end = NowMs() + Limit(timeout_ms);
+    long long end = NowMs() + limit_ms;
     while (got.find(text) == std::string::npos) {
       long long left = end - NowMs();
       if (left <= 0) return false;
@@ -101,14 +108,14 @@ class ChatFault : public ::testing::Test {
   // A member that has joined: connected and greeted.
   void Join(Member* m, int rcvbuf = 0) {
     ASSERT_TRUE(Connect(m, rcvbuf));
-    ASSERT_EQ(m->Read(GREETING_LEN, 3000).size(), static_cast<size_t>(GREETING_LEN));
+    ASSERT_EQ(m->Read(GREETING_LEN, Limit(WAIT_MS)).size(), static_cast<size_t>(GREETING_LEN));
   }
 
   // A text from `from` reaches every member listed, whole.
   void ExpectRelayed(const Member& from, const std::vector<Member*>& to, const std::string& text) {
     from.Send(text);
     for (size_t i = 0; i < to.size(); i++)
-      EXPECT_EQ(to[i]->Read(text.size(), 3000), text) << "member " << i;
+      EXPECT_EQ(to[i]->Read(text.size(), RelayLimit()), text) << "member " << i;
   }
 
   void TearDown() override {
@@ -128,13 +135,13 @@ TEST_F(ChatFault, SixtyThreeMembersAndOneMore) {
   Member extra;
   ASSERT_TRUE(Connect(&extra, 0));
   bool closed = false;
-  EXPECT_EQ(extra.Read(GREETING_LEN + 1, 3000, &closed).size(), static_cast<size_t>(GREETING_LEN));
+  EXPECT_EQ(extra.Read(GREETING_LEN + 1, Limit(WAIT_MS), &closed).size(), static_cast<size_t>(GREETING_LEN));
   EXPECT_TRUE(closed) << "a connection the full set cannot hold was left open";
   ExpectRelayed(members[0], all, "all sixty-three");
   ExpectRelayed(members[62], all, "the last one too");
   // A member leaving makes room again.
   members[10].Send("bye");
-  for (Member* m : all) EXPECT_EQ(m->Read(3, 3000), "bye");
+  for (Member* m : all) EXPECT_EQ(m->Read(3, RelayLimit()), "bye");
   Member late;
   Join(&late);
   all.erase(all.begin() + 10);
@@ -165,8 +172,8 @@ TEST_F(ChatFault, MembersThatResetTheirConnection) {
   setsockopt(e.fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
   close(e.fd);
   e.fd = -1;
-  EXPECT_EQ(a.Read(12, 3000), "to e as well");
-  EXPECT_EQ(c.Read(12, 3000), "to e as well");
+  EXPECT_EQ(a.Read(12, RelayLimit()), "to e as well");
+  EXPECT_EQ(c.Read(12, RelayLimit()), "to e as well");
   ExpectRelayed(c, {&a, &c}, "still here");
 }
 
@@ -179,20 +186,23 @@ TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
   // that the two others read as they come.
   const std::string step(32000, 'x');
   const int steps = 8 * 1024 * 1024 / static_cast<int>(step.size());
+  // A step comes back within the server's pause for the sleeper (its queue passes the half
+  // mark on the way) and a scaled margin: a server that waited for the sleeper instead would
+  // fail one of these reads.
   long long start = NowMs();
   for (int i = 0; i < steps; i++) {
     talker.Send(step);
-    ASSERT_EQ(talker.Read(step.size(), 3000), step) << "step " << i;
-    ASSERT_EQ(listener.Read(step.size(), 3000), step) << "step " << i;
+    ASSERT_EQ(talker.Read(step.size(), RelayLimit()), step) << "step " << i;
+    ASSERT_EQ(listener.Read(step.size(), RelayLimit()), step) << "step " << i;
   }
-  // Bounded: a stalled server would have failed a 3-second read above long before this.
+  // And all of it within bounds: one pause (the sleeper's, once) and the relaying itself.
   EXPECT_LT(NowMs() - start, Limit(120000));
   // The sleeper was dropped once the server could not hand it more: draining it ends in a
   // close, short of everything that was relayed.
   bool closed = false;
   size_t total = 0;
   for (;;) {
-    size_t n = sleeper.Read(1 << 16, 2000, &closed).size();
+    size_t n = sleeper.Read(1 << 16, Limit(WAIT_MS), &closed).size();
     total += n;
     if (closed || n == 0) break;
   }
@@ -218,7 +228,7 @@ TEST_F(ChatFault, RandomBytes) {
     a.Send(chunk);
     SleepMs(2);
   }
-  for (Member* m : {&a, &b, &c}) EXPECT_EQ(m->Read(sent.size(), 5000), sent);
+  for (Member* m : {&a, &b, &c}) EXPECT_EQ(m->Read(sent.size(), RelayLimit()), sent);
   // Random bytes with NULs, any length: whatever gets relayed, the server stays up and the
   // members stay in.
   for (int i = 0; i < 50; i++) {
@@ -229,7 +239,7 @@ TEST_F(ChatFault, RandomBytes) {
   }
   // Past whatever noise was relayed, a text sent after it reaches every member: all still in.
   c.Send("after the noise");
-  for (Member* m : {&a, &b, &c}) EXPECT_TRUE(m->ReadThrough("after the noise", 5000));
+  for (Member* m : {&a, &b, &c}) EXPECT_TRUE(m->ReadThrough("after the noise", RelayLimit()));
 }
 
 
@@ -274,7 +284,7 @@ TEST_F(ChatFault, MembersThatReadSlowlyKeepUpWithABurst) {
     }
   });
   // Each reader takes what has come, then waits its interval; all end after the burst, a
-  // close, or two minutes.
+  // close, or two minutes (scaled).
   struct Reader {
     Member* m;
     int interval_ms;
@@ -284,7 +294,7 @@ TEST_F(ChatFault, MembersThatReadSlowlyKeepUpWithABurst) {
   std::vector<std::thread> threads;
   for (Reader& r : readers)
     threads.emplace_back([&r, &burst] {
-      long long end = NowMs() + 120000;
+      long long end = NowMs() + Limit(120000);
       while (r.got.size() < burst.size() && !r.closed && NowMs() < end) {
         if (r.interval_ms > 0)
           SleepMs(r.interval_ms);
@@ -305,7 +315,8 @@ TEST_F(ChatFault, MembersThatReadSlowlyKeepUpWithABurst) {
   }
   bool closed = false;
   size_t total = 0;
-  for (long long end = NowMs() + 5000; !closed && NowMs() < end;) total += stopped.Read(1 << 20, 200, &closed).size();
+  for (long long end = NowMs() + Limit(WAIT_MS); !closed && NowMs() < end;)
+    total += stopped.Read(1 << 20, Limit(200), &closed).size();
   EXPECT_TRUE(closed) << "the member that stopped reading is still in";
   EXPECT_LT(total, burst.size());
   ExpectRelayed(every_second, {&talker, &every_fifth, &every_second}, "after the burst");
@@ -326,7 +337,7 @@ TEST_F(ChatFault, SixtyOneMembersThatStopReadingCostBoundedMemory) {
   });
   std::string heard, echoed;
   bool closed = false;
-  for (long long end = NowMs() + 120000; (heard.size() < burst.size() || echoed.size() < burst.size()) && NowMs() < end;) {
+  for (long long end = NowMs() + Limit(120000); (heard.size() < burst.size() || echoed.size() < burst.size()) && NowMs() < end;) {
     pollfd p[2] = {{listener.fd, POLLIN, 0}, {talker.fd, POLLIN, 0}};
     poll(p, 2, 100);
     heard += ReadNow(listener.fd, &closed);
@@ -338,7 +349,7 @@ TEST_F(ChatFault, SixtyOneMembersThatStopReadingCostBoundedMemory) {
   EXPECT_TRUE(echoed == burst);
   for (size_t i = 0; i < sleepers.size(); i++) {
     bool gone = false;
-    for (long long end = NowMs() + 5000; !gone && NowMs() < end;) sleepers[i].Read(1 << 20, 100, &gone);
+    for (long long end = NowMs() + Limit(WAIT_MS); !gone && NowMs() < end;) sleepers[i].Read(1 << 20, Limit(100), &gone);
     EXPECT_TRUE(gone) << "sleeper " << i;
   }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -20,21 +20,6 @@
 #include <regex>
 #include <sstream>
 
-#ifndef HUB_TEST_WAIT_SCALE
-#define HUB_TEST_WAIT_SCALE 1
-#endif
-
-int WaitScale() {
-  static const int scale = [] {
-    const char* env = std::getenv("HUB_TEST_WAIT_SCALE");
-    int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : HUB_TEST_WAIT_SCALE;
-  }();
-  return scale;
-}
-
-int Limit(int ms) { return ms * WaitScale(); }
-
 long long NowMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

@@ -6,23 +6,17 @@
 // HUBSERVE_TEST_LOADER set (wine64) that one is a Windows build, started through the loader.
 //
 // Every wait here ends as soon as what it waits for comes: a line, an exit, a datagram. Its
-// time is a limit that only a failure reaches, and it is multiplied by WaitScale(), since a
-// sanitizer build runs the server several times slower. A window in which something must
-// not happen (a datagram that must not come) is multiplied the same way.
+// time is a limit that only a failure reaches, and it is multiplied by WaitScale()
+// (wait_scale.h), since a sanitizer build or a busy machine runs the server several times
+// slower. A window in which something must not happen (a datagram that must not come) is
+// multiplied the same way.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "packet.h"
-
-// The usual limit of a wait, in milliseconds before WaitScale().
-constexpr int WAIT_MS = 5000;
-// The build's factor for waits (HUB_TEST_WAIT_SCALE, set by the build for sanitizers);
-// HUB_TEST_WAIT_SCALE in the environment overrides it, for a slower machine.
-int WaitScale();
-// ms multiplied by WaitScale(), for waits written outside these helpers.
-int Limit(int ms);
+#include "wait_scale.h"
 
 struct ServerProcess {
   int pid = -1;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "server.h"
 #include "server_process.h"
 
 namespace {
@@ -35,9 +36,9 @@ std::string Text(const SockAddr& a) {
   return std::string(t) + ":" + std::to_string(NetToHost16(a.sin_port));
 }
 
-// The next datagram within ms and where it came from; its length, or -1.
-int RecvFrom(TestClient& c, void* buf, int cap, SockAddr* from, int ms) {
-  long long end = NowMs() + ms;
+// The next datagram within ms (scaled) and where it came from; its length, or -1.
+int RecvFrom(TestClient& c, void* buf, int cap, SockAddr* from, int ms = WAIT_MS) {
+  long long end = NowMs() + Limit(ms);
   for (;;) {
     long long left = end - NowMs();
     if (left < 0) return -1;
@@ -67,7 +68,7 @@ TEST(Addressing, OnEveryAddressEachClientHearsTheAddressItSentTo) {
     cs.back()->Send(MakePacket(0));
     RelayPacket reply;
     SockAddr from;
-    ASSERT_EQ(RecvFrom(*cs.back(), &reply, sizeof reply, &from, 3000), PACKET_SIZE) << t.client;
+    ASSERT_EQ(RecvFrom(*cs.back(), &reply, sizeof reply, &from), PACKET_SIZE) << t.client;
     EXPECT_EQ(reply.code, 100 + static_cast<int>(cs.size()) + 1);
     EXPECT_EQ(Text(from), std::string(t.server) + ":" + std::to_string(port)) << "the log-in reply to " << t.client;
   }
@@ -77,7 +78,7 @@ TEST(Addressing, OnEveryAddressEachClientHearsTheAddressItSentTo) {
   for (size_t i = 0; i < cs.size(); i++) {
     RelayPacket got;
     SockAddr from;
-    ASSERT_EQ(RecvFrom(*cs[i], &got, sizeof got, &from, 3000), PACKET_SIZE);
+    ASSERT_EQ(RecvFrom(*cs[i], &got, sizeof got, &from), PACKET_SIZE);
     EXPECT_EQ(got.code, 3);
     EXPECT_EQ(Text(from), std::string(table[i].server) + ":" + std::to_string(port)) << "the relay to " << table[i].client;
   }
@@ -89,7 +90,7 @@ TEST(Addressing, OnEveryAddressEachClientHearsTheAddressItSentTo) {
   searcher.Send(MakePacket(500));
   unsigned char info[8];
   SockAddr from;
-  ASSERT_EQ(RecvFrom(searcher, info, sizeof info, &from, 3000), SERVERINFO_SIZE);
+  ASSERT_EQ(RecvFrom(searcher, info, sizeof info, &from), SERVERINFO_SIZE);
   EXPECT_EQ(info[0], 3);
   EXPECT_EQ(Text(from), "127.0.0.1:" + std::to_string(port));
   s.Stop();
@@ -116,7 +117,7 @@ TEST(Addressing, SearchesToTheBroadcastAddressFindServersBoundToTheirOwnAddress)
   // address's network, 127.255.255.255 here.
   ServerProcess search;
   ASSERT_TRUE(search.Start({"search", "--server-port", p, "--bind", "127.0.0.5", "--port", "0"}, false, false));
-  EXPECT_EQ(search.WaitExit(10000), 0);
+  EXPECT_EQ(search.WaitExit(5000 + WAIT_MS), 0);  // it takes answers for 5 s
   EXPECT_GE(search.WaitLine("^server 127\\.0\\.0\\.1:" + p + " cur_count=1 max_count=8$", 0), 0);
   EXPECT_GE(search.WaitLine("^server 127\\.0\\.0\\.7:" + p + " cur_count=0 max_count=8$", 0), 0);
   // Broadcasts carry searches only: a log-in or a state sent there is nobody's business.
@@ -129,7 +130,7 @@ TEST(Addressing, SearchesToTheBroadcastAddressFindServersBoundToTheirOwnAddress)
   RelayPacket got;
   EXPECT_EQ(stranger.Recv(&got, 300), -1);
   player.Send(st);
-  ASSERT_EQ(player.Recv(&got, 3000), PACKET_SIZE);
+  ASSERT_EQ(player.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 2);
   EXPECT_EQ(player.Recv(&got, 300), -1) << "a broadcast state was relayed";
   for (ServerProcess* s : {&a, &b}) {
@@ -147,11 +148,17 @@ TEST(Addressing, ALostLogInReplyIsAnsweredAgain) {
   ASSERT_TRUE(s.Start());
   auto game = std::make_unique<TestClient>("127.0.0.2", s.port);
   uint16_t game_port = game->Port();
+  const long long asked = NowMs();
   ASSERT_EQ(game->Login(), 2);
-  // At once: an original client whose reply came never sees a second one.
+  // At once: an original client whose reply came never sees a second one. A second reply
+  // proves that wrong only when it came within LOGIN_REPEAT_MS of the first request, as the
+  // server's first reply came after that request and its second before this arrival: on a
+  // busy machine the repeat may reach the server later, and then an answer is its due.
   game->Send(MakePacket(0));
   RelayPacket got;
-  EXPECT_EQ(game->Recv(&got, 150), -1);
+  if (game->Recv(&got, 150) != -1) {
+    EXPECT_GE(NowMs() - asked, static_cast<long long>(LOGIN_REPEAT_MS)) << "a repeat right after its reply was answered";
+  }
   // The game crashes and starts again on the same port, 250 ms or more later: the slot is
   // still its own.
   game.reset();
@@ -164,7 +171,7 @@ TEST(Addressing, ALostLogInReplyIsAnsweredAgain) {
   ASSERT_EQ(SockBind(again.sock, &self), 0);
   RelayPacket req = MakePacket(0, 1, 0x6e);
   again.Send(req);
-  ASSERT_EQ(again.Recv(&got, 3000), PACKET_SIZE);
+  ASSERT_EQ(again.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 102);
   EXPECT_EQ(0, std::memcmp(reinterpret_cast<char*>(&got) + 4, reinterpret_cast<char*>(&req) + 4, PACKET_SIZE - 4));
   // No second registration, no second line: the next newcomer gets 3.
@@ -195,7 +202,7 @@ TEST(Addressing, TheClientCommandLogsInAgainAfterACrash) {
                       false, false));
   EXPECT_EQ(c.WaitExit(10000), 0);
   EXPECT_GE(c.WaitLine("^login id=2$", 0), 0);
-  EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.8\tID>2\t.*logout$", 3000), 0);
+  EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.8\tID>2\t.*logout$"), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "chat.h"
+#include "client.h"
 #include "server_process.h"
 
 static std::string Cp932(const char* utf8) {
@@ -43,10 +44,11 @@ struct Member {
   }
   ~Member() { SockClose(s); }
   void Say(const std::string& text) { TcpSendNow(s, text.data(), static_cast<int>(text.size())); }
-  // Reads until `want` bytes came, the peer closed, or ms (scaled) ran out.
-  std::string Read(size_t want, int ms = WAIT_MS) {
+  // Reads until `want` bytes came, the peer closed, or limit_ms (a whole limit, scaled
+  // already) ran out.
+  std::string Read(size_t want, int limit_ms = Limit(WAIT_MS)) {
     std::string got;
-    long long end = NowMs() + Limit(ms);
+    long long end = NowMs() + limit_ms;
     while (got.size() < want && NowMs() < end) {
       uint8_t ready;
       if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - NowMs())) <= 0) continue;
@@ -57,9 +59,10 @@ struct Member {
     }
     return got;
   }
-  // True when the server closed this connection within ms (scaled; after any pending bytes).
-  bool Closed(int ms = WAIT_MS) {
-    long long end = NowMs() + Limit(ms);
+  // True when the server closed this connection within limit_ms (scaled already; after any
+  // pending bytes).
+  bool Closed(int limit_ms = Limit(WAIT_MS)) {
+    long long end = NowMs() + limit_ms;
     while (NowMs() < end) {
       uint8_t ready;
       if (SockWaitReadable(&s, 1, &ready, static_cast<int>(end - NowMs())) <= 0) continue;
@@ -96,7 +99,7 @@ TEST_F(Chat, NewcomerGetsExactlyTheGreetingBytes) {
   EXPECT_EQ(Cp932(CHAT_GREETING_UTF8), std::string(CHAT_GREETING, CHAT_GREETING_LEN));
   EXPECT_EQ(Cp932(CHAT_GREETING_UTF8).size(), 38u);
   Member m(port);
-  EXPECT_EQ(m.Read(100, 500), Cp932(CHAT_GREETING_UTF8));  // nothing more follows
+  EXPECT_EQ(m.Read(100, Limit(500)), Cp932(CHAT_GREETING_UTF8));  // nothing more follows
 }
 
 TEST_F(Chat, TextReachesEveryMemberSenderIncluded) {
@@ -124,7 +127,7 @@ TEST_F(Chat, WhatARelayCarries) {
     a.Say(t.sent);
     EXPECT_EQ(b.Read(t.relayed.size()), t.relayed);
     EXPECT_EQ(a.Read(t.relayed.size()), t.relayed);
-    EXPECT_EQ(b.Read(1, 200), "");  // nothing after it
+    EXPECT_EQ(b.Read(1, Limit(200)), "");  // nothing after it
   }
 }
 
@@ -174,16 +177,19 @@ TEST_F(Chat, AMemberThatNeverReadsIsDroppedNotWaitedFor) {
   Member& listener = Join();
   std::string text(1024, 'z');
   // Far more than the deaf member's socket buffers and the server's send buffer for it can
-  // hold (a few MB on loopback): a relay that waited for it would stall here.
+  // hold (a few MB on loopback): a relay that waited for it would stall here. Each text comes
+  // back within the server's deliberate pause for the deaf member (up to CHAT_PAUSE_MS, once
+  // its queue passes the half mark) and a scaled margin.
+  const int relay_limit = AfterBound(CHAT_PAUSE_MS);
   for (int i = 0; i < 12000; i++) {
     talker.Say(text);
-    ASSERT_EQ(talker.Read(text.size(), 3000).size(), text.size()) << "relay stalled at " << i;
-    ASSERT_EQ(listener.Read(text.size(), 3000).size(), text.size()) << "relay stalled at " << i;
+    ASSERT_EQ(talker.Read(text.size(), relay_limit).size(), text.size()) << "relay stalled at " << i;
+    ASSERT_EQ(listener.Read(text.size(), relay_limit).size(), text.size()) << "relay stalled at " << i;
   }
   // The deaf member was dropped: its connection ends (by a reset) short of all that was said.
-  size_t got = deaf.Read(64u << 20, 5000).size();
+  size_t got = deaf.Read(64u << 20).size();
   EXPECT_LT(got, 12000u * 1024u);
-  EXPECT_TRUE(deaf.Closed(1000));
+  EXPECT_TRUE(deaf.Closed());
 }
 
 // 0: SIGTERM, 1: SIGINT, 2: Escape typed at the server's terminal (after another key).
@@ -205,7 +211,7 @@ TEST_P(ChatStop, SendsTheNoticeClosesEverythingAndEndsWithOne) {
   EXPECT_EQ(notice, std::string(CHAT_NOTICE, CHAT_NOTICE_LEN));
   EXPECT_EQ(notice.size(), 25u);
   for (Member* m : {&a, &b}) {
-    EXPECT_EQ(m->Read(notice.size(), 3000), notice);
+    EXPECT_EQ(m->Read(notice.size()), notice);
     EXPECT_TRUE(m->Closed());
   }
   EXPECT_EQ(server.WaitExit(), 1);
@@ -247,7 +253,8 @@ TEST(Subcommands, ClientWithoutServerFailsToLogIn) {
   const std::string port = std::to_string(FreePort());
   ASSERT_TRUE(a.Start({"client", "--server", "127.0.0.1", "--server-port", port, "--bind", "127.0.0.4", "--port", "0"},
                       false, false));
-  EXPECT_EQ(a.WaitExit(8000), 1);
+  // It asks for LOGIN_WAIT_MS, then gives up.
+  EXPECT_EQ(a.WaitExit(static_cast<int>(LOGIN_WAIT_MS) + WAIT_MS), 1);
   EXPECT_GE(a.WaitLine("^login failed: no answer from 127\\.0\\.0\\.1:" + port +
                            " within 4 s \\(no server there, or it is full\\)$",
                        0),
@@ -263,7 +270,8 @@ TEST(Subcommands, SearchFindsOnlyAServerThatAnswersSearches) {
     ServerProcess search;
     ASSERT_TRUE(search.Start({"search", "--to", "127.0.0.1", "--server-port", args[3], "--bind", "127.0.0.5", "--port", "0"},
                              false, false));
-    EXPECT_EQ(search.WaitExit(8000), answers ? 0 : 1);
+    // A search takes answers for 5 s, then lists them.
+    EXPECT_EQ(search.WaitExit(5000 + WAIT_MS), answers ? 0 : 1);
     if (answers)
       EXPECT_GE(search.WaitLine("^server 127\\.0\\.0\\.1:" + args[3] + " cur_count=0 max_count=8$", 0), 0);
     else
@@ -309,7 +317,7 @@ TEST(Subcommands, ClientStoppedBySignalLogsOutFirst) {
     ASSERT_GE(c.WaitLine("^login id=2$", 5000), 0) << "signal " << sig;
     c.Signal(sig);
     EXPECT_EQ(c.WaitExit(5000), 0) << "signal " << sig;
-    EXPECT_GE(server.WaitLine("\taddr>" + ip + "\tID>2\t.*logout$", 3000), 0) << "signal " << sig;
+    EXPECT_GE(server.WaitLine("\taddr>" + ip + "\tID>2\t.*logout$"), 0) << "signal " << sig;
   }
   EXPECT_EQ(server.CountLines("timeout$"), 0);
 }
@@ -330,13 +338,13 @@ TEST(Subcommands, ChatClientShowsACharacterCutBetweenTwoReceives) {
   ServerProcess c;
   ASSERT_TRUE(c.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
   uint8_t ready;
-  ASSERT_GT(SockWaitReadable(&listener, 1, &ready, 5000), 0);
+  ASSERT_GT(SockWaitReadable(&listener, 1, &ready, Limit(WAIT_MS)), 0);
   Socket peer = TcpAccept(listener, nullptr);
   ASSERT_NE(peer, NO_SOCKET);
   // "こんにちわ," is 11 bytes; byte 12 is the first of サ's two.
   const int cut = 12;
   ASSERT_EQ(TcpSendNow(peer, CHAT_GREETING, cut), cut);
-  long long end = NowMs() + 5000;
+  long long end = NowMs() + Limit(WAIT_MS);
   while (c.partial != "こんにちわ," && NowMs() < end) c.Drain(20);
   EXPECT_EQ(c.partial, "こんにちわ,") << "the whole characters before the cut, and nothing else yet";
   ASSERT_EQ(TcpSendNow(peer, CHAT_GREETING + cut, CHAT_GREETING_LEN - cut), CHAT_GREETING_LEN - cut);

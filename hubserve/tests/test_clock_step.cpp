@@ -59,7 +59,7 @@ TEST(ClockStep, SteppingTheWallClockDropsNobody) {
   RelayPacket st = MakePacket(2, 0, 0x2a);
   a.Send(st);
   RelayPacket got;
-  ASSERT_EQ(b.Recv(&got, 3000), PACKET_SIZE);
+  ASSERT_EQ(b.Recv(&got), PACKET_SIZE);
   EXPECT_EQ(got.code, 2);
   // The console goes on showing the wall clock, stepped.
   // libfaketime's shifted time may lag the real clock's second by one (seen under
@@ -67,7 +67,7 @@ TEST(ClockStep, SteppingTheWallClockDropsNobody) {
   // did not see stepped is 44 s away and fails.
   std::string before = ClockText(43);
   b.Send(MakePacket(203));
-  int line = s.WaitLine("\tID>3\t.*logout$", 3000);
+  int line = s.WaitLine("\tID>3\t.*logout$");
   std::string after = ClockText(44);
   ASSERT_GE(line, 0);
   std::string shown = s.lines[line].substr(0, 8);

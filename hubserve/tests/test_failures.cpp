@@ -69,9 +69,9 @@ TEST_P(BadLog, WarnsOnceAndServesWithoutALog) {
   EXPECT_GE(s.WaitLine("^log file " + quoted + " cannot be written: " + reason + "; serving without a log$", 0), 0);
   TestClient a("127.0.0.2", port);
   EXPECT_EQ(a.Login(), 2);  // a FIFO without a reader would have hung this
-  EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$", 3000), 0);
+  EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$"), 0);
   a.Send(MakePacket(202));
-  EXPECT_GE(s.WaitLine("logout$", 3000), 0);
+  EXPECT_GE(s.WaitLine("logout$"), 0);
   s.Stop();
   EXPECT_EQ(s.WaitExit(5000), 0);
   EXPECT_EQ(s.CountLines("^log file"), 1);

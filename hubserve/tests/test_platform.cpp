@@ -14,6 +14,7 @@
 
 #include "packet.h"
 #include "platform.h"
+#include "wait_scale.h"
 
 // Wine's ntdll says so by a function of its own.
 static bool UnderWine() {
@@ -55,14 +56,15 @@ class Platform : public ::testing::Test {
     return s;
   }
 
-  // Receives until `want` datagrams came or nothing came for a while; their lengths.
+  // Receives until `want` datagrams came or nothing came for a while (the usual wait); their
+  // lengths.
   static std::vector<int> Take(Socket s, int want) {
     std::vector<int> got;
     static unsigned char bufs[32][PACKET_SIZE + 1];
     UdpIn in[32];
     while (static_cast<int>(got.size()) < want) {
       for (int i = 0; i < 32; i++) in[i] = UdpIn{bufs[i], PACKET_SIZE + 1, 0, {}, {}};
-      int n = UdpRecvMany(s, in, 32, 2000);
+      int n = UdpRecvMany(s, in, 32, Limit(WAIT_MS));
       if (n <= 0) break;
       for (int i = 0; i < n; i++) got.push_back(in[i].got);
     }
@@ -122,7 +124,7 @@ TEST_F(Platform, APeerThatVanishedDoesNotBreakTheReceive) {
     UdpSendTo(client, &p, PACKET_SIZE, &server_addr);
     unsigned char buf[PACKET_SIZE + 1];
     SockAddr from;
-    EXPECT_EQ(UdpRecvFrom(server, buf, sizeof buf, &from, 2000), PACKET_SIZE) << "round " << round;
+    EXPECT_EQ(UdpRecvFrom(server, buf, sizeof buf, &from, Limit(WAIT_MS)), PACKET_SIZE) << "round " << round;
     EXPECT_EQ(from.sin_port, client_addr.sin_port);
     UdpSendTo(server, &p, PACKET_SIZE, &gone_addr);
     UdpSendTo(client, &p, PACKET_SIZE, &server_addr);
@@ -238,7 +240,7 @@ TEST_F(Platform, ClockAndWakeUp) {
   EXPECT_EQ(EventWait(e, 20), 0);
   EventSignal(e);
   EventSignal(e);  // a second signal before the wait is the same wake-up
-  EXPECT_EQ(EventWait(e, 2000), 1);
+  EXPECT_EQ(EventWait(e, Limit(WAIT_MS)), 1);
   EXPECT_EQ(EventWait(e, 20), 0);
   EventDelete(e);
 
@@ -269,18 +271,18 @@ TEST_F(Platform, WaitTellsReadingAndWritingApart) {
   Socket socks[2] = {server_side, listener};
   uint8_t want[2] = {SOCK_READ | SOCK_WRITE, 0};
   uint8_t ready[2] = {9, 9};
-  EXPECT_EQ(SockWait(socks, 2, want, ready, 2000), 1);
+  EXPECT_EQ(SockWait(socks, 2, want, ready, Limit(WAIT_MS)), 1);
   EXPECT_EQ(ready[0], SOCK_WRITE) << "nothing to read yet, room to write";
   EXPECT_EQ(ready[1], 0);
   want[0] = SOCK_READ;
   EXPECT_EQ(SockWait(socks, 1, want, ready, 50), 0);
   ASSERT_EQ(TcpSendNow(member, "hi", 2), 2);
-  EXPECT_EQ(SockWait(socks, 1, want, ready, 2000), 1);
+  EXPECT_EQ(SockWait(socks, 1, want, ready, Limit(WAIT_MS)), 1);
   EXPECT_EQ(ready[0], SOCK_READ);
   char buf[8];
   EXPECT_EQ(TcpRecv(server_side, buf, sizeof buf), 2);
   SockClose(member);
-  EXPECT_EQ(SockWait(socks, 1, want, ready, 2000), 1) << "a peer that left";
+  EXPECT_EQ(SockWait(socks, 1, want, ready, Limit(WAIT_MS)), 1) << "a peer that left";
   EXPECT_EQ(ready[0], SOCK_READ);
   EXPECT_EQ(TcpRecv(server_side, buf, sizeof buf), 0);
 }
@@ -318,7 +320,7 @@ TEST_F(Platform, LocalEndsOfASocketOnEveryAddress) {
     ASSERT_EQ(UdpSendTo(client, &p, PACKET_SIZE, &to), PACKET_SIZE);
     unsigned char buf[PACKET_SIZE + 1];
     UdpIn in = {buf, sizeof buf, 0, {}, {0xdead, 0xbeef}};
-    ASSERT_EQ(UdpRecvMany(server, &in, 1, 2000), 1) << std::hex << t.to;
+    ASSERT_EQ(UdpRecvMany(server, &in, 1, Limit(WAIT_MS)), 1) << std::hex << t.to;
     EXPECT_EQ(in.got, PACKET_SIZE);
     if (!t.enabled) {
       EXPECT_EQ(in.local.addr, 0u);
@@ -336,7 +338,7 @@ TEST_F(Platform, LocalEndsOfASocketOnEveryAddress) {
     UdpSendMany(server, &out, 1, &failed);
     EXPECT_EQ(failed, 0) << std::hex << t.to;
     SockAddr from;
-    EXPECT_EQ(UdpRecvFrom(client, buf, sizeof buf, &from, 2000), PACKET_SIZE) << std::hex << t.to;
+    EXPECT_EQ(UdpRecvFrom(client, buf, sizeof buf, &from, Limit(WAIT_MS)), PACKET_SIZE) << std::hex << t.to;
     uint32_t answered_from = NetToHost32(from.sin_addr);
     if (t.to != 0x7fffffff) {
       EXPECT_EQ(answered_from, t.to);

@@ -9,6 +9,7 @@
 
 #include "relay.h"
 #include "unit_fixture.h"
+#include "wait_scale.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(Unit, PassesOfTheReceiveLoopAndTheTimeOutThreadKeepTheirQueueOrder) {
 
   int32_t got[2] = {0, 0};
   int wrong = 0;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Limit(120000));
   while ((got[0] < TOTAL || got[1] < TOTAL) && wrong == 0 && std::chrono::steady_clock::now() < end) {
     Socket socks[2] = {clients[0].sock, clients[1].sock};
     uint8_t ready[2] = {0, 0};
@@ -110,7 +111,7 @@ TEST_F(Unit, PassesOfTheReceiveLoopAndTheTimeOutThreadKeepTheirQueueOrder) {
 // receive loop is after its whole batch was handled: a client that left meanwhile gets
 // nothing, one that came meanwhile gets the pass, and a stranger's datagram queues nothing.
 TEST_F(Unit, APassReachesTheClientsRegisteredWhenItIsTaken) {
-  constexpr int WAIT = 5000 * HUB_TEST_WAIT_SCALE;
+  const int WAIT = Limit(WAIT_MS);
   ASSERT_EQ(NetStartup(), 0);
   Socket server = UdpOpen();
   SockAddr self = Addr("127.0.0.1", 0);

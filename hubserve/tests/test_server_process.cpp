@@ -376,7 +376,7 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
   // last datagram (the log-in request, character 1).
   RelayPacket got;
   bool left = false;
-  while (talker.Recv(&got, 300) == PACKET_SIZE) {
+  while (talker.Recv(&got, left ? 300 : WAIT_MS) == PACKET_SIZE) {
     if (got.code == 202 && got.state.ch_no == 1 && got.state.bytes[0] == 0x3c) left = true;
     if (got.state.bytes[0] == 0xee) forged_seen = true;
   }

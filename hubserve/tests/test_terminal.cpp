@@ -89,9 +89,9 @@ struct BackgroundJob {
     return read(report, &server, sizeof server) == sizeof server;
   }
 
-  // What the leader reported within ms: 'S', '0'..'9', or 0 for nothing yet.
+  // What the leader reported within ms (scaled): 'S', '0'..'9', or 0 for nothing yet.
   char Report(int ms) {
-    long long end = NowMs() + ms;
+    long long end = NowMs() + Limit(ms);
     while (NowMs() < end) {
       out.Drain(20);
       int flags = fcntl(report, F_GETFL);
@@ -138,11 +138,11 @@ TEST_P(Background, ServesLeavesTheTerminalAloneAndStopsOnSigterm) {
     to.sin_port = HostToNet16(port);
     AddrFromText("127.0.0.1", &to.sin_addr);
     Socket m = NO_SOCKET;
-    for (long long end = NowMs() + 5000; m == NO_SOCKET && NowMs() < end; SleepMs(20)) m = TcpConnect(&to);
+    for (long long end = NowMs() + Limit(WAIT_MS); m == NO_SOCKET && NowMs() < end; SleepMs(20)) m = TcpConnect(&to);
     ASSERT_NE(m, NO_SOCKET);
     char greeting[64];
     uint8_t ready;
-    ASSERT_GT(SockWaitReadable(&m, 1, &ready, 3000), 0);
+    ASSERT_GT(SockWaitReadable(&m, 1, &ready, Limit(WAIT_MS)), 0);
     EXPECT_GT(TcpRecv(m, greeting, sizeof greeting), 0);
     SockClose(m);
   } else {
@@ -183,7 +183,7 @@ TEST_P(Foreground, TheTerminalsModeIsRestoredOnExit) {
   if (c.chat) args = {"chat-server", "--bind", "127.0.0.1", "--port", std::to_string(FreeTcpPort())};
   ASSERT_TRUE(s.Start(args, true, !c.chat));
   // Raw while it runs: what is typed is not echoed and goes to it key by key.
-  long long end = NowMs() + 5000;
+  long long end = NowMs() + Limit(WAIT_MS);
   while (Cooked(s.out_fd) && NowMs() < end) s.Drain(20);
   EXPECT_FALSE(Cooked(s.out_fd));
   EXPECT_EQ(s.CountLines("not read"), 0);

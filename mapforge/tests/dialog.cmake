@@ -9,9 +9,10 @@ target_compile_definitions(mapforge_dialog_tests PRIVATE
   DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data")
 target_link_libraries(mapforge_dialog_tests PRIVATE
   mapforge_view mapforge_test_support Qt6::Test GTest::gtest project_warnings)
+math(EXPR mapforge_dialog_timeout "120 * ${MAPFORGE_WAIT_SCALE}")
 gtest_discover_tests(mapforge_dialog_tests
   DISCOVERY_TIMEOUT 30
-  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT 120)
+  PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" TIMEOUT ${mapforge_dialog_timeout})
 
 # The editor process on its own Xvfb, driven by xdotool; then `mapforge --render`. Its
 # screenshots are read from the X server with libxcb.
@@ -24,4 +25,5 @@ target_compile_definitions(mapforge_dialog_e2e_tests PRIVATE
 add_dependencies(mapforge_dialog_e2e_tests mapforge)
 target_link_libraries(mapforge_dialog_e2e_tests PRIVATE
   Qt6::Gui X11::X11 X11::xcb GTest::gtest GTest::gtest_main project_warnings)
-gtest_discover_tests(mapforge_dialog_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180)
+math(EXPR mapforge_dialog_e2e_timeout "180 * ${MAPFORGE_WAIT_SCALE}")
+gtest_discover_tests(mapforge_dialog_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${mapforge_dialog_e2e_timeout})

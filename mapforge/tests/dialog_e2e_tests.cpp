@@ -159,7 +159,7 @@ class EditorEndToEnd : public ::testing::Test {
     void ClickInto(const std::string &title, int x, int y) const {
         const std::string id = WaitWindow(title);
         ASSERT_FALSE(id.empty()) << title;
-        const auto end = std::chrono::steady_clock::now() + 10s;
+        const auto end = std::chrono::steady_clock::now() + 10s * Patience();
         while (Focused() != title && std::chrono::steady_clock::now() < end) {
             Xdo("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) +
                 " click 1");
@@ -268,9 +268,7 @@ TEST_F(EditorEndToEnd, BuildAMapWithF1AndKeysSaveItAndRenderIt) {
     TypeText("e2e.txt");
     Keys("Return");
     ASSERT_TRUE(WaitGone("保存"));
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(dir_ / "e2e.txt") && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(100ms);
+    WaitFor([&] { return fs::exists(dir_ / "e2e.txt"); }, 10s);
 
     // Close the dialog (Alt+F4, the close box's key) and quit the view with Escape.
     ClickInto("Dialog", 10, 300);

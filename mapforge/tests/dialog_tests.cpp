@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "support/map_fixture.h"
+#include "support/patience.h"
 #include "view/device.h"
 #include "edit/history.h"
 #include "view/map_dialog.h"
@@ -59,7 +60,7 @@ class DialogTest : public MapTest {
     void Open() {
         dialog_ = CreateMapDialog(nullptr);
         dialog_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_, 5000 * Patience()));
     }
 
     QLineEdit *Field(int id) const {
@@ -109,7 +110,7 @@ TEST_F(DialogTest, OpensOnAnEmptyMapWithZerosAndTheCellWidth) {
     EXPECT_EQ(Text(IDC_LINE), "20");
     // The X field takes the focus with its text selected, so typing replaces the 0. On a busy
     // machine the window's activation can still be on its way when the dialog is exposed.
-    for (int i = 0; i < 200 && dialog_->focusWidget() != Field(IDC_X); i++)
+    for (int i = 0; i < 200 * Patience() && dialog_->focusWidget() != Field(IDC_X); i++)
         QTest::qWait(25);
     EXPECT_EQ(dialog_->focusWidget(), Field(IDC_X));
     EXPECT_EQ(Field(IDC_X)->selectedText(), "0");

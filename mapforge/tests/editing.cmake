@@ -22,4 +22,5 @@ target_compile_definitions(mapforge_editing_e2e_tests PRIVATE
 add_dependencies(mapforge_editing_e2e_tests mapforge)
 target_link_libraries(mapforge_editing_e2e_tests PRIVATE
   mapforge_view_test_process X11::X11 Qt6::Gui GTest::gtest project_warnings)
-gtest_discover_tests(mapforge_editing_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 300)
+math(EXPR mapforge_editing_e2e_timeout "300 * ${MAPFORGE_WAIT_SCALE}")
+gtest_discover_tests(mapforge_editing_e2e_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT ${mapforge_editing_e2e_timeout})

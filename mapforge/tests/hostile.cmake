@@ -16,6 +16,7 @@ if(BUILD_MAPFORGE_VIEW AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_dependencies(mapforge_hostile_render_tests mapforge)
   target_link_libraries(mapforge_hostile_render_tests PRIVATE
     mapforge_view_test_process ZLIB::ZLIB GTest::gtest GTest::gtest_main project_warnings)
+  math(EXPR mapforge_hostile_render_timeout "600 * ${MAPFORGE_WAIT_SCALE}")
   gtest_discover_tests(mapforge_hostile_render_tests TEST_PREFIX "hostile." DISCOVERY_TIMEOUT 30
-                       PROPERTIES LABELS "display;hostile" TIMEOUT 600)
+                       PROPERTIES LABELS "display;hostile" TIMEOUT ${mapforge_hostile_render_timeout})
 endif()

@@ -8,6 +8,7 @@
 // near the ends of the int range, a map of a million cells, and a display that is not there.
 // Each must end normally with a picture, show only the boxes a load shows (the map, then each
 // X-file name), and still draw the cells that select a sound mesh.
+#include "support/patience.h"
 #include "view_process.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +323,8 @@ TEST_P(HostileMesh, SlotStaysEmptyAndTheOthersDraw) {
         const ProcessResult base = LoadWithoutTheBadMesh();
         ASSERT_EQ(base.ExitCode, 0) << base.Err;
         EXPECT_LT(r.PeakRssKb, base.PeakRssKb + 64 * 1024) << Peak(r) << " against " << Peak(base);
-        EXPECT_LT(r.ElapsedMs, 2 * base.ElapsedMs + 10000) << r.ElapsedMs << " ms against " << base.ElapsedMs;
+        EXPECT_LT(r.ElapsedMs, 2 * base.ElapsedMs + 10000 * Patience())
+            << r.ElapsedMs << " ms against " << base.ElapsedMs;
     }
     QImage img(QString::fromStdString(dir / "out.png"));
     ASSERT_FALSE(img.isNull());

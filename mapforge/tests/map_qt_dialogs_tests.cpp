@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qt/qt_dialogs.h"
+#include "support/patience.h"
 
 namespace fs = std::filesystem;
 
@@ -74,14 +75,14 @@ class QtBackend : public ::testing::Test {
         fs::remove_all(dir_, ec);
     }
 
-    // Once a modal widget of type W is up, hands it to act (at most 10 s of waiting).
+    // Once a modal widget of type W is up, hands it to act (at most 10 s of waiting, scaled).
     template <class W> void WhenShown(std::function<void(W *)> act) {
         auto *timer = new QTimer;
         auto *clock = new QElapsedTimer;
         clock->start();
         QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
             W *w = qobject_cast<W *>(QApplication::activeModalWidget());
-            if (!w && clock->elapsed() < 10000) return;
+            if (!w && clock->elapsed() < 10000 * Patience()) return;
             timer->stop();
             timer->deleteLater();
             delete clock;

@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/system/keys_state.h"
 #include "platform/gl/render_state.h"
+#include "support/patience.h"
 #include "view/camera.h"
 #include "view/command_line.h"
 #include "edit/history.h"
@@ -250,11 +251,12 @@ TEST(ViewDraw, EveryChangeOfTheMapShowsInTheNextFrame) {
 
 namespace {
 
-// Runs the event loop until done() holds or ms have passed; returns done().
+// Runs the event loop until done() holds or ms (multiplied by Patience()) have passed;
+// returns done().
 template <class F> bool SpinUntil(F done, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < static_cast<qint64>(ms) * Patience())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
@@ -283,13 +285,14 @@ private:
     bool ok_ = false;
 };
 
-// Runs QApplication::exec() with the given action queued; 99 if nothing ends it in 10 s.
+// Runs QApplication::exec() with the given action queued; 99 if nothing ends it in 10 s
+// (scaled).
 template <class F> int ExecWith(F action) {
     QTimer::singleShot(0, action);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-    guard.start(10000);
+    guard.start(10000 * Patience());
     return QApplication::exec();
 }
 

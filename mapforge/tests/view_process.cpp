@@ -16,6 +16,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/patience.h"
+
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
@@ -78,7 +80,7 @@ ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms) {
     std::string errfile = dir + "/.stderr";
     ProcessResult r{-1, {}, {}, 0, 0};
     const auto start = std::chrono::steady_clock::now();
-    auto deadline = start + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = start + std::chrono::milliseconds(timeout_ms) * Patience();
     int status = 0;
     struct rusage usage {};
     for (;;) {

@@ -35,11 +35,12 @@ struct ProcessResult {
 // process's environment.
 int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
                   bool unset_display = false, const std::vector<std::string> &env = {});
-// Waits at most timeout_ms for it to end (killing it then) and collects the result.
+// Waits at most timeout_ms (multiplied by Patience(), support/patience.h) for it to end
+// (killing it then) and collects the result.
 ProcessResult WaitMapforge(int pid, const std::string &dir, int timeout_ms);
 
-// Runs the mapforge binary in folder dir with the given arguments, at most timeout_ms.
-// unset_display runs it without DISPLAY.
+// Runs the mapforge binary in folder dir with the given arguments, at most timeout_ms
+// (scaled, as above). unset_display runs it without DISPLAY.
 ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string> &args,
                           int timeout_ms = 60000, bool unset_display = false,
                           const std::vector<std::string> &env = {});

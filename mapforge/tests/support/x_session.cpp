@@ -72,14 +72,6 @@ std::string ReadFileText(const fs::path &path) {
     return s.str();
 }
 
-int Patience() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return 4;
-#else
-    return 1;
-#endif
-}
-
 XSession::~XSession() {
     StopServer();
 }

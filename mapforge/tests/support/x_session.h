@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.h"
+
 // Starts args (args[0] looked up in PATH) in dir with the environment additions env, standard
 // output and error to output; keep_fd stays open in it. Its pid, or -1.
 pid_t SpawnProcess(const std::vector<std::string> &args, const std::vector<std::string> &env,
@@ -26,10 +28,8 @@ void StopProcess(pid_t &pid);
 
 std::string ReadFileText(const std::filesystem::path &path);
 
-// Waits up to limit (scaled for sanitizer builds, see Patience) until done() holds.
+// Waits up to limit (multiplied by Patience(), support/patience.h) until done() holds.
 template <class F> bool WaitFor(F done, std::chrono::milliseconds limit);
-// Sanitizer builds run several times slower: every limit is multiplied by this.
-int Patience();
 
 class XSession {
   public:
