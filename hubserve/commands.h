@@ -2,7 +2,7 @@
 // client, search, chat-server, chat-client. Each returns the process's exit status.
 #pragma once
 
-int ClientCommand(int argc, char** argv);
-int SearchCommand(int argc, char** argv);
-int ChatServerCommand(int argc, char** argv);
-int ChatClientCommand(int argc, char** argv);
+int ClientCommand(int argc, char **argv);
+int SearchCommand(int argc, char **argv);
+int ChatServerCommand(int argc, char **argv);
+int ChatClientCommand(int argc, char **argv);

@@ -7,7 +7,7 @@
 #include "platform.h"
 
 constexpr uint16_t CHAT_PORT = 2007;
-constexpr int CHAT_SET_SIZE = 64;  // sockets, the listening one included
+constexpr int CHAT_SET_SIZE = 64; // sockets, the listening one included
 constexpr int CHAT_TEXT_MAX = 1024;
 // What a member may fall behind by: texts it cannot take at once wait in a queue of this
 // many bytes, and a member whose queue would overflow is dropped. 63 members: 63 MiB at most.
@@ -24,37 +24,37 @@ constexpr int CHAT_PER_ADDRESS = 8;
 
 // Addresses and port, set before ChatServerProgram or ChatClientProgram.
 struct ChatSettings {
-  uint16_t port;     // 2007
-  const char* host;  // the chat server a chat client connects to
-  const char* bind;  // the chat server's own address; null: every local address
+    uint16_t port;    // 2007
+    const char *host; // the chat server a chat client connects to
+    const char *bind; // the chat server's own address; null: every local address
 };
 
 struct MemberSet {
-  uint32_t count;
-  Socket sock[CHAT_SET_SIZE];  // slot 0: the listening socket; then members in joining order
+    uint32_t count;
+    Socket sock[CHAT_SET_SIZE]; // slot 0: the listening socket; then members in joining order
 };
 
-typedef int (*TextSource)(char* buf, int cap);
+typedef int (*TextSource)(char *buf, int cap);
 typedef void (*ConnectHook)(Socket s);
 
 // --- the chat's state (the members' send queues are a file static of chat_server.cpp) ---
-extern ChatSettings ChatConfig;    // whole process: set by the caller before either program
-extern MemberSet ChatMembers;      // the server's sockets, from start-up until ChatAbend
-extern TextSource ChatNextText;    // whole process: set by the caller before ChatClientProgram
-extern ConnectHook ChatConnected;  // likewise; null: nobody is told
+extern ChatSettings ChatConfig;   // whole process: set by the caller before either program
+extern MemberSet ChatMembers;     // the server's sockets, from start-up until ChatAbend
+extern TextSource ChatNextText;   // whole process: set by the caller before ChatClientProgram
+extern ConnectHook ChatConnected; // likewise; null: nobody is told
 
 // The greeting and the shutdown notice as their exact code page 932 bytes (peers compare
 // bytes), with their UTF-8 text beside them.
-extern const char CHAT_GREETING[];       // "こんにちわ,サーバです.byeでおわります\n"
+extern const char CHAT_GREETING[]; // "こんにちわ,サーバです.byeでおわります\n"
 constexpr int CHAT_GREETING_LEN = 38;
 extern const char CHAT_GREETING_UTF8[];
-extern const char CHAT_NOTICE[];         // "bey! サーバ強制終了通知！"
+extern const char CHAT_NOTICE[]; // "bey! サーバ強制終了通知！"
 constexpr int CHAT_NOTICE_LEN = 25;
 extern const char CHAT_NOTICE_UTF8[];
 
-void MemberClear(MemberSet* set);
-void MemberAdd(Socket s, MemberSet* set);
-void MemberDelete(Socket s, MemberSet* set);
+void MemberClear(MemberSet *set);
+void MemberAdd(Socket s, MemberSet *set);
+void MemberDelete(Socket s, MemberSet *set);
 // One pass of the server loop: key and stop test, wait up to 1 s, handle what is ready.
 // Returns 0 when the server is to end.
 int ChatServerPass();
@@ -65,4 +65,4 @@ int ChatServerPass();
 // gives until it gives -1 (or a send fails). ChatConnected, when set, is told the socket
 // once connected (a front-end shows what the server sends through it).
 void ChatClientProgram();
-void NetError(Socket s, const char* what);
+void NetError(Socket s, const char *what);

@@ -8,10 +8,12 @@
 
 static_assert(sizeof(SockAddr) == sizeof(sockaddr_in), "SockAddr must overlay sockaddr_in");
 
-inline sockaddr_in ToSys(const SockAddr* a) {
-  sockaddr_in s;
-  std::memcpy(&s, a, sizeof s);
-  return s;
+inline sockaddr_in ToSys(const SockAddr *a) {
+    sockaddr_in s;
+    std::memcpy(&s, a, sizeof s);
+    return s;
 }
 
-inline void FromSys(const sockaddr_in& s, SockAddr* a) { std::memcpy(a, &s, sizeof *a); }
+inline void FromSys(const sockaddr_in &s, SockAddr *a) {
+    std::memcpy(a, &s, sizeof *a);
+}

@@ -10,57 +10,69 @@
 #include <thread>
 
 struct Thread {
-  std::thread t;
+    std::thread t;
 };
 
-Thread* ThreadStart(ThreadEntry entry, void* arg) {
-  Thread* th = new (std::nothrow) Thread;
-  if (!th) return nullptr;
-  try {
-    th->t = std::thread(entry, arg);
-  } catch (const std::system_error&) {
-    delete th;
-    return nullptr;
-  }
-  return th;
+Thread *ThreadStart(ThreadEntry entry, void *arg) {
+    Thread *th = new (std::nothrow) Thread;
+    if (!th) return nullptr;
+    try {
+        th->t = std::thread(entry, arg);
+    } catch (const std::system_error &) {
+        delete th;
+        return nullptr;
+    }
+    return th;
 }
 
-void ThreadJoin(Thread* t) {
-  if (!t) return;
-  if (t->t.joinable()) t->t.join();
-  delete t;
+void ThreadJoin(Thread *t) {
+    if (!t) return;
+    if (t->t.joinable()) t->t.join();
+    delete t;
 }
 
 struct Lock {
-  std::recursive_mutex m;
+    std::recursive_mutex m;
 };
 
-Lock* LockCreate() { return new Lock; }
-void LockEnter(Lock* l) { l->m.lock(); }
-void LockLeave(Lock* l) { l->m.unlock(); }
-void LockDelete(Lock* l) { delete l; }
+Lock *LockCreate() {
+    return new Lock;
+}
+void LockEnter(Lock *l) {
+    l->m.lock();
+}
+void LockLeave(Lock *l) {
+    l->m.unlock();
+}
+void LockDelete(Lock *l) {
+    delete l;
+}
 
 struct Event {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
+    std::mutex m;
+    std::condition_variable cv;
+    bool set = false;
 };
 
-Event* EventCreate() { return new Event; }
-
-void EventSignal(Event* e) {
-  {
-    std::lock_guard<std::mutex> g(e->m);
-    e->set = true;
-  }
-  e->cv.notify_one();
+Event *EventCreate() {
+    return new Event;
 }
 
-int EventWait(Event* e, int timeout_ms) {
-  std::unique_lock<std::mutex> g(e->m);
-  if (!e->cv.wait_for(g, std::chrono::milliseconds(timeout_ms), [e] { return e->set; })) return 0;
-  e->set = false;
-  return 1;
+void EventSignal(Event *e) {
+    {
+        std::lock_guard<std::mutex> g(e->m);
+        e->set = true;
+    }
+    e->cv.notify_one();
 }
 
-void EventDelete(Event* e) { delete e; }
+int EventWait(Event *e, int timeout_ms) {
+    std::unique_lock<std::mutex> g(e->m);
+    if (!e->cv.wait_for(g, std::chrono::milliseconds(timeout_ms), [e] { return e->set; })) return 0;
+    e->set = false;
+    return 1;
+}
+
+void EventDelete(Event *e) {
+    delete e;
+}

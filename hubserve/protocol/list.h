@@ -5,20 +5,20 @@
 #include <cstdint>
 
 struct ListNode {
-  int32_t id;       // 1 for a head node, else the owner's id
-  void* data;       // the payload, owned by the node (malloc'd)
-  ListNode* prev;   // null for the first node
-  ListNode* next;   // null for the last node
+    int32_t id;     // 1 for a head node, else the owner's id
+    void *data;     // the payload, owned by the node (malloc'd)
+    ListNode *prev; // null for the first node
+    ListNode *next; // null for the last node
 };
 
 struct NodeList {
-  ListNode* head;   // the first node; for the registry, its static head node
-  ListNode* tail;   // the last node; equal to head when the list holds only its head
-  uint32_t count;   // nodes, head included
+    ListNode *head; // the first node; for the registry, its static head node
+    ListNode *tail; // the last node; equal to head when the list holds only its head
+    uint32_t count; // nodes, head included
 };
 
 // Links a new node (id 0, no payload) at the tail. Returns it, or nullptr with the list
 // unchanged when memory runs out.
-ListNode* NodeAppend(NodeList* list);
+ListNode *NodeAppend(NodeList *list);
 // Takes the node out of the list and frees it with its payload.
-void NodeUnlink(ListNode* node, NodeList* list);
+void NodeUnlink(ListNode *node, NodeList *list);

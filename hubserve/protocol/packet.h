@@ -46,35 +46,35 @@ constexpr int PACKET_SIZE = 296;
 constexpr int SERVERINFO_SIZE = 5;
 
 struct ClientState {
-  int32_t pos[3];
-  int32_t mat1[16];
-  int32_t mat2[16];
-  int32_t i1, i2, i3, i4, i5, i6, i7;
-  uint8_t b1;
-  uint8_t pad[3];
-  int32_t ch_no;
-  uint8_t bytes[100];
+    int32_t pos[3];
+    int32_t mat1[16];
+    int32_t mat2[16];
+    int32_t i1, i2, i3, i4, i5, i6, i7;
+    uint8_t b1;
+    uint8_t pad[3];
+    int32_t ch_no;
+    uint8_t bytes[100];
 };
 
 struct RelayPacket {
-  int32_t code;
-  SysTime sent_time;
-  ClientState state;
+    int32_t code;
+    SysTime sent_time;
+    ClientState state;
 };
 
 struct ServerInfo {
-  int8_t cur_count;
-  int8_t max_count;
-  uint8_t b2;
-  uint8_t b3;
-  uint8_t b4;
+    int8_t cur_count;
+    int8_t max_count;
+    uint8_t b2;
+    uint8_t b3;
+    uint8_t b4;
 };
 
 struct ClientRecord {
-  int32_t id;
-  uint8_t unused[16];
-  ClientState state;
-  SysTime arrival_time;
+    int32_t id;
+    uint8_t unused[16];
+    ClientState state;
+    SysTime arrival_time;
 };
 
 static_assert(sizeof(SysTime) == 16);
@@ -106,7 +106,8 @@ static_assert(offsetof(ClientState, i6) == 160);
 static_assert(offsetof(ClientState, i7) == 164);
 static_assert(offsetof(ClientState, b1) == 168);
 static_assert(offsetof(ClientState, pad) == 169);
-static_assert(sizeof(ClientState::pad) == offsetof(ClientState, ch_no) - offsetof(ClientState, pad));
+static_assert(sizeof(ClientState::pad) ==
+              offsetof(ClientState, ch_no) - offsetof(ClientState, pad));
 static_assert(offsetof(ClientState, ch_no) == 172);
 static_assert(offsetof(ClientState, bytes) == 176);
 
@@ -127,6 +128,6 @@ static_assert(offsetof(ClientRecord, state) == 20);
 static_assert(offsetof(ClientRecord, arrival_time) == 296);
 
 // Whole-record copies (the state's padding is not state and is not copied).
-void CopyAddr(SockAddr* dst, const SockAddr* src);
-void CopyTime(SysTime* dst, const SysTime* src);
-void CopyState(ClientState* dst, const ClientState* src);
+void CopyAddr(SockAddr *dst, const SockAddr *src);
+void CopyTime(SysTime *dst, const SysTime *src);
+void CopyState(ClientState *dst, const ClientState *src);

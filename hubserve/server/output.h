@@ -15,14 +15,14 @@ int OutputStart();
 // then left blocked, and the process ends without it).
 void OutputStop(int wait_ms);
 // One whole console line (the text ends in "\n"), formatted as printf does.
-void ConsoleLine(const char* format, ...)
+void ConsoleLine(const char *format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;
 // One whole line for the event log at LogFile (nothing without one). 0, or the error of
 // the append when written at once (ErrorText).
-int LogLine(const char* text, int len);
+int LogLine(const char *text, int len);
 
 // Lines a queue holds; a longer line is cut to OUTPUT_LINE_MAX - 1 bytes.
 constexpr int OUTPUT_QUEUE_LINES = 1024;

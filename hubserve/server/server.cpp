@@ -3,7 +3,7 @@
 
 NodeList AddrList;
 NodeList StateList;
-Lock* NodeLock = nullptr;
+Lock *NodeLock = nullptr;
 SysTime NowTime;
 uint64_t NowTick = 0;
 RelayPacket RecvPacket;
@@ -12,8 +12,8 @@ SockAddr wadd;
 LocalEnd wlocal;
 std::atomic<uint8_t> EndFlag{0};
 Socket ServerSock = NO_SOCKET;
-const char* LogFile = "log.txt";
-const char* ClientsFile = nullptr;
+const char *LogFile = "log.txt";
+const char *ClientsFile = nullptr;
 
 WallClockFn WallClock = LocalTimeGet;
 MonoClockFn MonoClock = TickMs;

@@ -22,9 +22,9 @@ void TimeOutScan();
 // One cycle's work before its sleep: the stop poll, then a scan when the second of NowTick
 // has moved on since *scanned_second (which it then updates) and at least one client is
 // registered.
-void TimeOutCycle(uint64_t* scanned_second);
+void TimeOutCycle(uint64_t *scanned_second);
 // Sets EndFlag when the End key was typed or a stop signal arrived; shows the client list
 // when L was typed or SIGUSR1 arrived.
 void EndKeyPoll();
 // The thread's entry; returns once EndFlag is set.
-void TimeOutProgram(void* arg);
+void TimeOutProgram(void *arg);

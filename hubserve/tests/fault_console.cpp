@@ -13,71 +13,79 @@ namespace {
 
 // A log-in that looks past relays: the log-out c sent just before may be relayed after this
 // log-in is handled when both come in one batch, and then reaches c itself.
-int LoginPastRelays(TestClient& c) {
-  c.Send(MakePacket(0, 0, 0x3c));
-  RelayPacket r;
-  while (c.Recv(&r) == PACKET_SIZE)
-    if (r.code > 100 && r.code < 200) return r.code - 100;
-  return 0;
+int LoginPastRelays(TestClient &c) {
+    c.Send(MakePacket(0, 0, 0x3c));
+    RelayPacket r;
+    while (c.Recv(&r) == PACKET_SIZE)
+        if (r.code > 100 && r.code < 200) return r.code - 100;
+    return 0;
 }
 
 // Logs `cycles` clients in and out one after another from c, and checks every 100 cycles that
 // a state from a still reaches b. Fails the test when a log-in or a relay does not come.
-void Churn(TestClient& a, TestClient& b, TestClient& c, int id_a, int cycles, int* relays) {
-  for (int i = 0; i < cycles; i++) {
-    int id = LoginPastRelays(c);
-    ASSERT_GT(id, 0) << "log-in " << i << " not answered while the console was blocked";
-    c.Send(MakePacket(200 + id));
-    if (i % 100 == 0) {
-      RelayPacket st = MakePacket(id_a, 0, static_cast<uint8_t>(i / 100));
-      a.Send(st);
-      RelayPacket p;
-      // c's log-outs reach b too: a state of a's is what the wait is for.
-      int got = -1;
-      do got = b.Recv(&p); while (got == PACKET_SIZE && p.code != id_a);
-      ASSERT_EQ(got, PACKET_SIZE) << "relay " << i << " lost while the console was blocked";
-      (*relays)++;
+void Churn(TestClient &a, TestClient &b, TestClient &c, int id_a, int cycles, int *relays) {
+    for (int i = 0; i < cycles; i++) {
+        int id = LoginPastRelays(c);
+        ASSERT_GT(id, 0) << "log-in " << i << " not answered while the console was blocked";
+        c.Send(MakePacket(200 + id));
+        if (i % 100 == 0) {
+            RelayPacket st = MakePacket(id_a, 0, static_cast<uint8_t>(i / 100));
+            a.Send(st);
+            RelayPacket p;
+            // c's log-outs reach b too: a state of a's is what the wait is for.
+            int got = -1;
+            do
+                got = b.Recv(&p);
+            while (got == PACKET_SIZE && p.code != id_a);
+            ASSERT_EQ(got, PACKET_SIZE) << "relay " << i << " lost while the console was blocked";
+            (*relays)++;
+        }
     }
-  }
 }
 
 TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Start());
-  TestClient a("127.0.0.2", server.port), b("127.0.0.3", server.port), c("127.0.0.4", server.port);
-  const int id_a = a.Login();
-  ASSERT_EQ(id_a, 2);
-  ASSERT_EQ(b.Login(), 3);
-  ASSERT_GE(server.WaitLine("ID>3\t.*login$"), 0);
-  const size_t seen = server.lines.size();
+    ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    TestClient a("127.0.0.2", server.port), b("127.0.0.3", server.port),
+        c("127.0.0.4", server.port);
+    const int id_a = a.Login();
+    ASSERT_EQ(id_a, 2);
+    ASSERT_EQ(b.Login(), 3);
+    ASSERT_GE(server.WaitLine("ID>3\t.*login$"), 0);
+    const size_t seen = server.lines.size();
 
-  // Nobody reads the pipe from here: 4,000 event lines are far more than it (64 KiB) and the
-  // server's queue (OUTPUT_QUEUE_LINES) hold together.
-  int relays = 0;
-  Churn(a, b, c, id_a, 2000, &relays);
-  EXPECT_EQ(relays, 20);
+    // Nobody reads the pipe from here: 4,000 event lines are far more than it (64 KiB) and the
+    // server's queue (OUTPUT_QUEUE_LINES) hold together.
+    int relays = 0;
+    Churn(a, b, c, id_a, 2000, &relays);
+    EXPECT_EQ(relays, 20);
 
-  // Reading again: what the queue kept comes, then how many lines it had to leave out.
-  ASSERT_GE(server.WaitLine("^[0-9]+ lines not shown: the console was not taking output$", WAIT_MS, seen), 0);
-  const int shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
-  std::smatch m;
-  long missed = 0;
-  for (size_t i = seen; i < server.lines.size(); i++)
-    if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*"))) missed += std::stol(m[1]);
-  EXPECT_GT(missed, 0);
-  EXPECT_EQ(shown + missed, 4000) << "console lines neither shown nor counted";
-  // The file has them all, each whole.
-  std::string log = LogText(server.log);
-  std::regex line("\\n[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}\taddr>127\\.0\\.0\\.4\tprot>[0-9]+\tID>4\tch_name>sira\t(login|logout)(?=\\n)");
-  long in_file = std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
-  EXPECT_EQ(in_file, 4000);
+    // Reading again: what the queue kept comes, then how many lines it had to leave out.
+    ASSERT_GE(server.WaitLine("^[0-9]+ lines not shown: the console was not taking output$",
+                              WAIT_MS, seen),
+              0);
+    const int shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
+    std::smatch m;
+    long missed = 0;
+    for (size_t i = seen; i < server.lines.size(); i++)
+        if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*")))
+            missed += std::stol(m[1]);
+    EXPECT_GT(missed, 0);
+    EXPECT_EQ(shown + missed, 4000) << "console lines neither shown nor counted";
+    // The file has them all, each whole.
+    std::string log = LogText(server.log);
+    std::regex line("\\n[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}\taddr>127\\.0\\.0\\.4\tprot>[0-9]+\tID>"
+                    "4\tch_name>sira\t(login|logout)(?=\\n)");
+    long in_file =
+        std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    EXPECT_EQ(in_file, 4000);
 
-  // Blocked again, then stopped: the stop must not wait for the console.
-  Churn(a, b, c, id_a, 1000, &relays);
-  long long t0 = NowMs();
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitExit(1000), 0) << "SIGTERM did not end a server whose console was blocked";
-  EXPECT_LT(NowMs() - t0, Limit(1000));
+    // Blocked again, then stopped: the stop must not wait for the console.
+    Churn(a, b, c, id_a, 1000, &relays);
+    long long t0 = NowMs();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitExit(1000), 0) << "SIGTERM did not end a server whose console was blocked";
+    EXPECT_LT(NowMs() - t0, Limit(1000));
 }
 
-}  // namespace
+} // namespace

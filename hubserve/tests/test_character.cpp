@@ -8,24 +8,27 @@
 #include "server_process.h"
 
 TEST(Character, ClientLogsInAndOutAsItsCharacter) {
-  ServerProcess server;
-  ASSERT_TRUE(server.Start());
-  const struct {
-    const char* ch_no;
-    const char* ip;
-    const char* name;
-  } table[] = {{"2", "127.0.0.2", "masiross"}, {"1", "127.0.0.3", "usoda"}, {"0", "127.0.0.4", "sira"}};
-  for (const auto& t : table) {
-    SCOPED_TRACE(t.name);
-    ServerProcess client;
-    ASSERT_TRUE(client.Start({"client", "--server", "127.0.0.1", "--server-port", std::to_string(server.port),
-                              "--bind", t.ip, "--port", "0", "--ch-no", t.ch_no, "--count", "1"},
-                             false, false));
-    EXPECT_EQ(client.WaitExit(), 0);
-    const std::string who = std::string("addr>") + t.ip + "\tID>[0-9]+\tch_name>" + t.name + "\t";
-    EXPECT_GE(server.WaitLine(who + "login$"), 0);
-    EXPECT_GE(server.WaitLine(who + "logout$"), 0);
-  }
-  server.Signal(SIGTERM);
-  EXPECT_EQ(server.WaitExit(), 0);
+    ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    const struct {
+        const char *ch_no;
+        const char *ip;
+        const char *name;
+    } table[] = {
+        {"2", "127.0.0.2", "masiross"}, {"1", "127.0.0.3", "usoda"}, {"0", "127.0.0.4", "sira"}};
+    for (const auto &t : table) {
+        SCOPED_TRACE(t.name);
+        ServerProcess client;
+        ASSERT_TRUE(client.Start({"client", "--server", "127.0.0.1", "--server-port",
+                                  std::to_string(server.port), "--bind", t.ip, "--port", "0",
+                                  "--ch-no", t.ch_no, "--count", "1"},
+                                 false, false));
+        EXPECT_EQ(client.WaitExit(), 0);
+        const std::string who =
+            std::string("addr>") + t.ip + "\tID>[0-9]+\tch_name>" + t.name + "\t";
+        EXPECT_GE(server.WaitLine(who + "login$"), 0);
+        EXPECT_GE(server.WaitLine(who + "logout$"), 0);
+    }
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.WaitExit(), 0);
 }

@@ -20,17 +20,21 @@ constexpr int WAIT_MS = 5000;
 // The build's factor for waits (HUB_TEST_WAIT_SCALE, set by the build for sanitizers);
 // HUB_TEST_WAIT_SCALE in the environment overrides it, for a slower machine.
 inline int WaitScale() {
-  static const int scale = [] {
-    const char* env = std::getenv("HUB_TEST_WAIT_SCALE");
-    int n = env ? std::atoi(env) : 0;
-    return n > 0 ? n : HUB_TEST_WAIT_SCALE;
-  }();
-  return scale;
+    static const int scale = [] {
+        const char *env = std::getenv("HUB_TEST_WAIT_SCALE");
+        int n = env ? std::atoi(env) : 0;
+        return n > 0 ? n : HUB_TEST_WAIT_SCALE;
+    }();
+    return scale;
 }
 
 // ms multiplied by WaitScale(), for waits written outside the helpers.
-inline int Limit(int ms) { return ms * WaitScale(); }
+inline int Limit(int ms) {
+    return ms * WaitScale();
+}
 
 // The limit for something the program may take up to bound_ms for, in milliseconds after
 // scaling: the bound itself and margin_ms scaled.
-inline int AfterBound(int bound_ms, int margin_ms = WAIT_MS) { return bound_ms + Limit(margin_ms); }
+inline int AfterBound(int bound_ms, int margin_ms = WAIT_MS) {
+    return bound_ms + Limit(margin_ms);
+}
