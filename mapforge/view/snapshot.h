@@ -4,10 +4,11 @@
 // first number no file has, never over a file; the overlay names it for two seconds.
 #pragma once
 
+#include "view/view_state.h"
+
 class QOpenGLWidget;
 
 void SaveViewPicture(QOpenGLWidget *view);
-// True while F12 draws its frame: the frame leaves out what belongs to the tools.
-extern bool PictureFrame;
+// PictureFrame, true while F12 draws its frame, is in view_state.h.
 // What the overlay says about the last picture while that is fresh, else "".
 const char *SnapshotNote();

@@ -65,3 +65,6 @@ extern PickResult Pick;
 
 // help.cpp: whether the help panel is shown; F2 toggles it. Kept for the whole run.
 extern bool HelpShown;
+// snapshot.cpp: true only while F12 draws its picture's frame, which then leaves out what
+// belongs to the tools (the pointer's outline and line, the notes, the help).
+extern bool PictureFrame;
