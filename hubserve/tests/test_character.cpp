@@ -24,11 +24,13 @@ TEST(Character, ClientLogsInAndOutAsItsCharacter) {
                                   "--ch-no", t.ch_no, "--count", "1"},
                                  false, false));
         EXPECT_EQ(client.WaitExit(), 0);
+        // Wine shows every loopback client as 127.0.0.1; the names tell the rows apart.
+        const std::string addr = WindowsBuild() ? std::string("127\\.0\\.0\\.[0-9]+") : t.ip;
         const std::string who =
-            std::string("addr>") + t.ip + "\tID>[0-9]+\tch_name>" + t.name + "\t";
-        EXPECT_GE(server.WaitLine(who + "login$"), 0);
-        EXPECT_GE(server.WaitLine(who + "logout$"), 0);
+            std::string("addr>") + addr + "\tID>[0-9]+\tch_name>" + t.name + "\t";
+        EXPECT_GE(server.WaitLine(who + "login\r?$"), 0);
+        EXPECT_GE(server.WaitLine(who + "logout\r?$"), 0);
     }
-    server.Signal(SIGTERM);
+    server.Stop();
     EXPECT_EQ(server.WaitExit(), 0);
 }

@@ -15,6 +15,9 @@ namespace {
 const char *const WAYS[] = {"SIGUSR1", "L key"};
 
 TEST(ClientList, ShownOnAskingAndKeptInAFile) {
+    if (WindowsBuild())
+        GTEST_SKIP() << "Windows has no SIGUSR1, Wine gives the L key no console here, and Wine "
+                        "shows every loopback client as 127.0.0.1";
     for (const char *way : WAYS) {
         SCOPED_TRACE(way);
         const bool key = std::string(way) == "L key";

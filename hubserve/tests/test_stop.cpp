@@ -4,11 +4,15 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "server_process.h"
 
 TEST(Stop, HangUpStopsTheServerLikeTerm) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    // Windows has neither SIGHUP nor SIGTERM: Ctrl+C (SIGINT through Wine) stops it there.
+    const std::vector<int> signals =
+        WindowsBuild() ? std::vector<int>{SIGINT} : std::vector<int>{SIGTERM, SIGHUP, SIGINT};
+    for (int sig : signals) {
         SCOPED_TRACE(sig);
         ServerProcess s;
         ASSERT_TRUE(s.Start());

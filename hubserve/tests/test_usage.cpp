@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "server_process.h"
 
@@ -36,11 +37,12 @@ TEST(Usage, LogToTheNullDeviceIsAccepted) {
     ServerProcess s;
     uint16_t port = FreePort();
     ASSERT_TRUE(
-        s.Start({"--bind", "127.0.0.1", "--port", std::to_string(port), "--log", "/dev/null"}));
+        s.Start({"--bind", "127.0.0.1", "--port", std::to_string(port), "--log",
+                 WindowsBuild() ? "NUL" : "/dev/null"}));
     TestClient a("127.0.0.2", port);
     EXPECT_EQ(a.Login(), 2);
-    EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$"), 0);
-    s.Signal(SIGTERM);
+    EXPECT_GE(s.WaitLine("addr>127\\.0\\.0\\.[0-9]+\tID>2\t.*login\r?$"), 0);
+    s.Stop();
     EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_EQ(s.CountLines("log file"), 0) << "the null device was refused as a log";
 }
@@ -51,7 +53,9 @@ TEST(Usage, BindToTheBroadcastAddressIsRefused) {
     ASSERT_TRUE(
         s.Start({"--bind", "255.255.255.255", "--port", std::to_string(FreePort())}, false, false));
     EXPECT_EQ(s.WaitExit(), 2);
-    const std::string err = s.ErrText();
+    std::string err = s.ErrText();
+    // Windows ends lines with CR LF.
+    std::erase(err, '\r');
     EXPECT_EQ(err.rfind("hubserve: --bind cannot be the broadcast address: a server receives on an "
                         "address of this "
                         "machine or on 0.0.0.0 (given '255.255.255.255')\nusage: hubserve",
