@@ -85,6 +85,13 @@ TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
         c("127.0.0.4", server.port);
     ASSERT_EQ(a.Login(), 2);
     ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.2\tID>2\t.*login$"), 0);
+    // The log has its own writer: the line reaches the file after the console's.
+    const auto logged = [&](const std::string &what) {
+        for (long long end = NowMs() + Limit(WAIT_MS); NowMs() < end; server.Drain(20))
+            if (FileText(server.log).find(what) != std::string::npos) return true;
+        return FileText(server.log).find(what) != std::string::npos;
+    };
+    ASSERT_TRUE(logged("addr>127.0.0.2\t"));
 
     // A directory where the log file was: no open for appending can succeed, not even as root.
     const std::string aside = server.log + ".aside";
@@ -94,6 +101,8 @@ TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
     ASSERT_EQ(b.Login(), 3);
     EXPECT_GE(server.WaitLine("addr>127\\.0\\.0\\.3\tID>3\t.*login$"), 0)
         << "the console stopped tracing when the log could not be written";
+    // The writer tried the line and said once that the log cannot be written.
+    EXPECT_GE(server.WaitLine("log file .* cannot be written"), 0);
     // Relaying goes on.
     b.Send(MakePacket(3, 0, 0x71));
     RelayPacket p;
@@ -106,10 +115,10 @@ TEST(Fault, LogFileUnwritableMidRunConsoleGoesOn) {
     std::filesystem::rename(aside, server.log);
     ASSERT_EQ(c.Login(), 4);
     ASSERT_GE(server.WaitLine("addr>127\\.0\\.0\\.4\tID>4\t.*login$"), 0);
+    EXPECT_TRUE(logged("addr>127.0.0.4\t")) << "logging did not resume";
     const std::string log = FileText(server.log);
     EXPECT_NE(log.find("addr>127.0.0.2\t"), std::string::npos);
     EXPECT_EQ(log.find("addr>127.0.0.3\t"), std::string::npos) << "a line went where no file was";
-    EXPECT_NE(log.find("addr>127.0.0.4\t"), std::string::npos) << "logging did not resume";
 
     server.Signal(SIGTERM);
     EXPECT_EQ(server.WaitExit(), 0);
