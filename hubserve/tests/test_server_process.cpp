@@ -400,9 +400,12 @@ TEST(Server, SilentClientTimesOutTalkingClientStays) {
     }
     EXPECT_TRUE(left) << "the time-out was not relayed as the client's log-out";
     EXPECT_FALSE(forged_seen) << "a stranger's datagram was relayed";
-    // The log has the same event, with milliseconds and port.
-    EXPECT_TRUE(std::regex_search(
-        LogText(s.log),
-        std::regex(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
-                   std::to_string(quiet.Port()) + "\tID>2\tch_name>usoda\ttimeout\n")));
+    // The log has the same event, with milliseconds and port (its writer may come after the
+    // console's).
+    const std::regex event(std::string(TIME) + ":[0-9]{3}\taddr>127\\.0\\.0\\.2\tprot>" +
+                           std::to_string(quiet.Port()) + "\tID>2\tch_name>usoda\ttimeout\n");
+    bool logged = false;
+    for (long long end = NowMs() + Limit(WAIT_MS); !logged && NowMs() < end; s.Drain(20))
+        logged = std::regex_search(LogText(s.log), event);
+    EXPECT_TRUE(logged || std::regex_search(LogText(s.log), event));
 }
