@@ -72,12 +72,16 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
             missed += std::stol(m[1]);
     EXPECT_GT(missed, 0);
     EXPECT_EQ(shown + missed, 4000) << "console lines neither shown nor counted";
-    // The file has them all, each whole.
-    std::string log = LogText(server.log);
+    // The file has them all, each whole (its writer may still be behind the console's).
     std::regex line("\\n[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3}\taddr>127\\.0\\.0\\.4\tprot>[0-9]+\tID>"
                     "4\tch_name>sira\t(login|logout)(?=\\n)");
-    long in_file =
-        std::distance(std::sregex_iterator(log.begin(), log.end(), line), std::sregex_iterator());
+    long in_file = 0;
+    for (long long end = NowMs() + Limit(WAIT_MS); in_file < 4000 && NowMs() < end;
+         server.Drain(20)) {
+        const std::string log = LogText(server.log);
+        in_file = std::distance(std::sregex_iterator(log.begin(), log.end(), line),
+                                std::sregex_iterator());
+    }
     EXPECT_EQ(in_file, 4000);
 
     // Blocked again, then stopped: the stop must not wait for the console.
