@@ -414,6 +414,13 @@ TEST(ViewDraw, ADroppedTxtMapIsLoadedAfterTheUnsavedChangesQuestion) {
     EXPECT_EQ(text, "XFileName 1 red.x 2 striped.x ChipData 000 000 000 001 001 000 000 001 "
                     "-999-999-999-01");
     EXPECT_EQ(MapTitle(), "other.txt - Direct X");
+
+    // A map dropped from a sub-folder: its meshes still come from the work folder.
+    std::filesystem::create_directories(dir / "maps");
+    dir.Write("maps/level.txt", "XFileName 1 red.x ChipData 000 000 000 001 -999-999-999-01");
+    ASSERT_TRUE(drag(dir / "maps/level.txt"));
+    ASSERT_TRUE(SpinUntil([] { return std::string(FileName) == "level.txt"; }, 10000));
+    EXPECT_NE(Obj[1].lpMesh, nullptr) << "the mesh was looked for beside the map";
 }
 
 // The application is made only when tests run: listing them (at build time) needs no display.
