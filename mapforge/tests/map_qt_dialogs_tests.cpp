@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,6 +93,27 @@ class QtBackend : public ::testing::Test {
                 ADD_FAILURE() << "no modal dialog appeared";
         });
         timer->start(10);
+    }
+
+    // Chooses path in a file dialog and accepts it, as typing the name and pressing Save or
+    // Open does. (selectFile leaves the name field alone while it has the focus, as it has once
+    // a dialog was shown before.) The dialog reads its folder in the background: an accept
+    // that comes before the name has settled leaves the dialog open, so the choice is made
+    // again a little later (at most for the usual wait), and a dialog that never takes it is
+    // rejected, never left waiting.
+    static void Choose(QFileDialog *d, const QString &path, int tries = 0) {
+        if (auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        else
+            d->selectFile(path);
+        static_cast<QDialog *>(d)->accept(); // as the Open or Save button does
+        if (!d->isVisible()) return;
+        if (tries * 50 >= 10000 * Patience()) {
+            ADD_FAILURE() << "the dialog never took " << path.toStdString();
+            d->reject();
+            return;
+        }
+        QTimer::singleShot(50, d, [d, path, tries] { Choose(d, path, tries + 1); });
     }
 
     static inline QApplication *app_ = nullptr;
@@ -193,8 +215,7 @@ TEST_F(QtBackend, OpenDialogYieldsPathAndTitleAndEntersTheFolder) {
         EXPECT_EQ(d->selectedNameFilter().toStdString(), "テキストファイル(*.txt)");
         EXPECT_EQ(QDir(d->directory()).canonicalPath(),
                   QDir(QString::fromStdString((dir_ / "maps").string())).canonicalPath());
-        d->selectFile(chosen);
-        static_cast<QDialog *>(d)->accept(); // as the Open or Save button does
+        Choose(d, chosen);
     });
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(fs::path(file), dir_ / "maps" / "stage1.txt");
@@ -227,8 +248,7 @@ TEST_F(QtBackend, SaveDialogTakesANewFileName) {
     const QString chosen = QString::fromStdString((dir_ / "new map.txt").string());
     WhenShown<QFileDialog>([&](QFileDialog *d) {
         EXPECT_EQ(d->fileMode(), QFileDialog::AnyFile);
-        d->selectFile(chosen);
-        static_cast<QDialog *>(d)->accept(); // as the Open or Save button does
+        Choose(d, chosen);
     });
     ASSERT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_EQ(fs::path(file), dir_ / "new map.txt");
@@ -246,10 +266,7 @@ TEST_F(QtBackend, SaveDialogAddsTheDefaultExtensionToABareName) {
                           file,         sizeof file, title,
                           sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, "txt"};
         const QString chosen = QString::fromStdString((dir_ / typed).string());
-        WhenShown<QFileDialog>([&](QFileDialog *d) {
-            d->selectFile(chosen);
-            static_cast<QDialog *>(d)->accept();
-        });
+        WhenShown<QFileDialog>([&](QFileDialog *d) { Choose(d, chosen); });
         ASSERT_TRUE(GetSaveFileNameA(&ofn)) << typed;
         EXPECT_EQ(fs::path(file), dir_ / written) << typed;
         EXPECT_EQ(std::string(title), written) << typed;
@@ -264,10 +281,7 @@ TEST_F(QtBackend, APathLongerThanTheBufferFailsACancelIsNoFailure) {
                       file,         sizeof file, title,
                       sizeof title, "保存",      OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, nullptr};
     const QString chosen = QString::fromStdString((dir_ / "a rather long map name.txt").string());
-    WhenShown<QFileDialog>([&](QFileDialog *d) {
-        d->selectFile(chosen);
-        static_cast<QDialog *>(d)->accept();
-    });
+    WhenShown<QFileDialog>([&](QFileDialog *d) { Choose(d, chosen); });
     EXPECT_FALSE(GetSaveFileNameA(&ofn));
     EXPECT_EQ(CommDlgExtendedError(), FNERR_BUFFERTOOSMALL);
     EXPECT_STREQ(file, "");
