@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/xfile/mesh_file.h"
+#include "support/mszip_writer.h"
 
 namespace {
 
@@ -93,29 +94,6 @@ std::string RepeatedBody(std::uint32_t n, const std::string &vertex, const std::
     return s + "}\n";
 }
 
-// The compressed form in 32 KB blocks, each with the output before it as history.
-std::string MszipBlocks(const char *header, const std::string &body) {
-    std::string out = std::string(header) + Dword(static_cast<std::uint32_t>(body.size() + 16));
-    for (std::size_t at = 0; at < body.size(); at += 32768) {
-        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
-        z_stream zs{};
-        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        const std::size_t history = std::min<std::size_t>(at, 32768);
-        if (history)
-            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
-                                 static_cast<uInt>(history));
-        std::string packed(deflateBound(&zs, n), '\0');
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
-        zs.avail_in = static_cast<uInt>(n);
-        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
-        zs.avail_out = static_cast<uInt>(packed.size());
-        deflate(&zs, Z_FINISH);
-        packed.resize(packed.size() - zs.avail_out);
-        deflateEnd(&zs);
-        out += Word(static_cast<unsigned>(n)) + Word(static_cast<unsigned>(packed.size() + 2)) + "CK" + packed;
-    }
-    return out;
-}
 
 struct Child {
     bool refused;
@@ -185,7 +163,7 @@ int main(int argc, char **argv) {
         const char *name;
         std::string bytes;
     } hostile[] = {
-        {"tzip_8e6_repeated", MszipBlocks("xof 0302tzip0032", RepeatedBody(8000000, "0;0;0;", "3;0,0,0;"))},
+        {"tzip_8e6_repeated", MszipCompress("xof 0302tzip0032", RepeatedBody(8000000, "0;0;0;", "3;0,0,0;"))},
         {"text_200mb", "xof 0302txt 0032\n" + RepeatedBody(4800000, " 0.000000;0.000000;0.000000;", " 3;0,0,0;")},
         {"text_2e9", "xof 0302txt 0064\n" + huge_text},
         {"text_1.8e8", "xof 0302txt 0064\nMesh m {\n 180000000;\n 0.0;0.0;0.0;;\n 1;\n 3;0,0,0;;\n}\n"},

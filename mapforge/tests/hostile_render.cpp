@@ -8,6 +8,7 @@
 // near the ends of the int range, a map of a million cells, and a display that is not there.
 // Each must end normally with a picture, show only the boxes a load shows (the map, then each
 // X-file name), and still draw the cells that select a sound mesh.
+#include "support/mszip_writer.h"
 #include "support/patience.h"
 #include "view_process.h"
 
@@ -93,29 +94,9 @@ std::string BinFloats(const std::vector<float> &v) {
 }
 const std::string BinOpen = Word(0x0a), BinClose = Word(0x0b);
 
-// The compressed form of an X file: the 16-byte header with "tzip" or "bzip", the total
-// size, then 32 KB blocks, each a raw deflate stream whose history is the text before it.
+// The compressed form of an X file (support/mszip_writer.h).
 std::string Mszip(const std::string &header, const std::string &body) {
-    std::string out = header + Dword(static_cast<std::uint32_t>(body.size() + 16));
-    for (std::size_t at = 0; at < body.size(); at += 32768) {
-        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
-        z_stream zs{};
-        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        const std::size_t history = std::min<std::size_t>(at, 32768);
-        if (history)
-            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
-                                 static_cast<uInt>(history));
-        std::string packed(deflateBound(&zs, n), '\0');
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
-        zs.avail_in = static_cast<uInt>(n);
-        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
-        zs.avail_out = static_cast<uInt>(packed.size());
-        deflate(&zs, Z_FINISH);
-        packed.resize(packed.size() - zs.avail_out);
-        deflateEnd(&zs);
-        out += Word(static_cast<unsigned>(n)) + Word(static_cast<unsigned>(packed.size() + 2)) + "CK" + packed;
-    }
-    return out;
+    return MszipCompress(header, body);
 }
 
 // A 4 x 4 picture of one colour, as a PNG.

@@ -3,6 +3,7 @@
 // files laid out as several exporters write them in every form (xfile_data/, written by
 // make_exporter_x.py); and the reader's budget against files that declare too much.
 #include "platform/xfile/xfile_reader.h"
+#include "support/mszip_writer.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -285,33 +286,9 @@ std::string RepeatedMesh(std::uint32_t n) {
     return s + "}\n";
 }
 
-// The compressed text form of a plain text file, in 32 KB blocks.
+// The compressed text form of a plain text file (support/mszip_writer.h).
 std::string Mszip(const std::string &plain) {
-    const std::string body = plain.substr(17);  // after the header line
-    std::string out = "xof 0302tzip0032";
-    const std::uint32_t total = static_cast<std::uint32_t>(body.size() + 16);
-    out.append(reinterpret_cast<const char *>(&total), 4);
-    for (std::size_t at = 0; at < body.size(); at += 32768) {
-        const std::size_t n = std::min<std::size_t>(32768, body.size() - at);
-        z_stream zs{};
-        deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        const std::size_t history = std::min<std::size_t>(at, 32768);
-        if (history)
-            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(body.data() + at - history),
-                                 static_cast<uInt>(history));
-        std::string packed(deflateBound(&zs, n), '\0');
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body.data() + at));
-        zs.avail_in = static_cast<uInt>(n);
-        zs.next_out = reinterpret_cast<Bytef *>(packed.data());
-        zs.avail_out = static_cast<uInt>(packed.size());
-        deflate(&zs, Z_FINISH);
-        packed.resize(packed.size() - zs.avail_out);
-        deflateEnd(&zs);
-        const std::uint16_t sizes[2] = {static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(packed.size() + 2)};
-        out.append(reinterpret_cast<const char *>(sizes), 4);
-        out += "CK" + packed;
-    }
-    return out;
+    return MszipCompress("xof 0302tzip0032", plain.substr(17));  // after the header line
 }
 
 xfile::Result ReadString(const std::string &s, const xfile::Budget &budget = {}) {

@@ -2,27 +2,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
-
 
 const char NotARegularFile[] = "not a regular file";
 
-namespace {
-
-namespace fs = std::filesystem;
-
-std::string Reason(const std::error_code &ec) {
+std::string ErrorReason(const std::error_code &ec) {
     std::string text = ec.message();
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
 }
 
-} // namespace
-
 std::string ErrorReason(int err) {
-    return err ? Reason(std::error_code(err, std::generic_category())) : "write error";
+    return err ? ErrorReason(std::error_code(err, std::generic_category())) : "write error";
 }
 
 bool ReadWholeFile(const char *path, std::string *bytes, std::string *why) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 // The reason given for a name that is there but no regular file.
 extern const char NotARegularFile[];
@@ -11,6 +12,8 @@ extern const char NotARegularFile[];
 // The system's reason for errno value err, as a clause ("no space left on device"); "write
 // error" for 0.
 std::string ErrorReason(int err);
+// The same for a failure the file system library reports (on Windows not an errno value).
+std::string ErrorReason(const std::error_code &ec);
 
 // The file's bytes up to its end or the first read error. False, with the reason in *why,
 // when it cannot be opened.

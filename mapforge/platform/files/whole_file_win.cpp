@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The system's own words for a failure of the file system library (Windows' error codes are
-// not errno values).
-std::string Reason(const std::error_code &ec) {
-    std::string text = ec.message();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 // A new file beside the target to write first. Null when none can be made there, with the
 // reason's errno in *why.
 std::FILE *OpenBeside(const fs::path &target, fs::path *temp, int *why) {
@@ -90,7 +81,7 @@ bool WriteWholeFile(const char *path, const std::string &bytes, std::string *why
             fs::permissions(temp, old.permissions(), ec); // the file keeps who may read it
         if (failure.empty()) {
             fs::rename(temp, target, ec);
-            if (ec) failure = Reason(ec);
+            if (ec) failure = ErrorReason(ec);
         }
         if (!failure.empty()) {
             fs::remove(temp, ec);
