@@ -362,3 +362,25 @@ RelayPacket MakePacket(int32_t code, int32_t ch_no, uint8_t fill) {
     p.state.ch_no = ch_no;
     return p;
 }
+
+bool StandInChat::Start() {
+    SockAddr at{};
+    at.sin_family = SockFamilyInet();
+    AddrFromText("127.0.0.1", &at.sin_addr);
+    const uint16_t port = FreeTcpPort();
+    at.sin_port = HostToNet16(port);
+    listener = TcpListen(&at, 1);
+    if (listener == NO_SOCKET ||
+        !client.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false,
+                      true))
+        return false;
+    uint8_t ready;
+    if (SockWaitReadable(&listener, 1, &ready, Limit(WAIT_MS)) <= 0) return false;
+    peer = TcpAccept(listener, nullptr);
+    return peer != NO_SOCKET;
+}
+
+StandInChat::~StandInChat() {
+    if (peer != NO_SOCKET) SockClose(peer);
+    if (listener != NO_SOCKET) SockClose(listener);
+}

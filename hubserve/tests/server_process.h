@@ -97,4 +97,16 @@ struct TestClient {
     uint16_t Port() const;
 };
 
+// `hubserve chat-client` connected to a stand-in chat server of the test's own on 127.0.0.1,
+// so that the test sends the client bytes and sees the bytes it sends. Both sockets are
+// closed when it goes.
+struct StandInChat {
+    ServerProcess client;  // its standard input is a pipe (Type, CloseInput)
+    Socket listener = NO_SOCKET;
+    Socket peer = NO_SOCKET;  // the client's connection
+    // Listens, starts the client and takes its connection; false when any step failed.
+    bool Start();
+    ~StandInChat();
+};
+
 RelayPacket MakePacket(int32_t code, int32_t ch_no = 0, uint8_t fill = 0);

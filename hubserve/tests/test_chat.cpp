@@ -346,21 +346,10 @@ TEST(Subcommands, ClientStoppedBySignalLogsOutFirst) {
 // greeting in two parts, the cut inside サ, and the second part only once the client has
 // shown the first.
 TEST(Subcommands, ChatClientShowsACharacterCutBetweenTwoReceives) {
-    uint16_t port = FreeTcpPort();
-    SockAddr at;
-    std::memset(&at, 0, sizeof at);
-    at.sin_family = SockFamilyInet();
-    at.sin_port = HostToNet16(port);
-    AddrFromText("127.0.0.1", &at.sin_addr);
-    Socket listener = TcpListen(&at, 1);
-    ASSERT_NE(listener, NO_SOCKET);
-    ServerProcess c;
-    ASSERT_TRUE(
-        c.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
-    uint8_t ready;
-    ASSERT_GT(SockWaitReadable(&listener, 1, &ready, Limit(WAIT_MS)), 0);
-    Socket peer = TcpAccept(listener, nullptr);
-    ASSERT_NE(peer, NO_SOCKET);
+    StandInChat chat;
+    ASSERT_TRUE(chat.Start());
+    ServerProcess &c = chat.client;
+    const Socket peer = chat.peer;
     // "こんにちわ," is 11 bytes; byte 12 is the first of サ's two.
     const int cut = 12;
     ASSERT_EQ(TcpSendNow(peer, CHAT_GREETING, cut), cut);
@@ -379,8 +368,6 @@ TEST(Subcommands, ChatClientShowsACharacterCutBetweenTwoReceives) {
     EXPECT_GE(c.WaitLine("^ｱ$", 5000), 0);
     c.CloseInput();
     EXPECT_EQ(c.WaitExit(5000), 0);
-    SockClose(peer);
-    SockClose(listener);
 }
 
 // --- the member set, without sockets ---

@@ -9,20 +9,11 @@
 
 TEST(ChatClient, LongLineGoesInPiecesCutBetweenCharacters) {
     // A listener stands in for the chat server, so the test sees the bytes as sent.
-    SockAddr at{};
-    at.sin_family = SockFamilyInet();
-    AddrFromText("127.0.0.1", &at.sin_addr);
-    uint16_t port = FreeTcpPort();
-    at.sin_port = HostToNet16(port);
-    Socket listener = TcpListen(&at, 1);
-    ASSERT_NE(listener, NO_SOCKET);
-    ServerProcess c;
-    ASSERT_TRUE(
-        c.Start({"chat-client", "127.0.0.1", "--port", std::to_string(port)}, false, false, true));
+    StandInChat chat;
+    ASSERT_TRUE(chat.Start());
+    ServerProcess &c = chat.client;
+    Socket peer = chat.peer;
     uint8_t ready;
-    ASSERT_GT(SockWaitReadable(&listener, 1, &ready, Limit(WAIT_MS)), 0);
-    Socket peer = TcpAccept(listener, nullptr);
-    ASSERT_NE(peer, NO_SOCKET);
     // Three bytes, then 600 characters of two bytes (three in UTF-8): a text's 1,024th byte
     // would be the first of a character, on the wire as on the terminal.
     std::string typed = "abc", want = "abc";
@@ -45,6 +36,4 @@ TEST(ChatClient, LongLineGoesInPiecesCutBetweenCharacters) {
     c.CloseInput();
     EXPECT_EQ(c.WaitExit(), 0);
     EXPECT_EQ(c.ErrText().find("not sent"), std::string::npos) << c.ErrText();
-    SockClose(peer);
-    SockClose(listener);
 }
