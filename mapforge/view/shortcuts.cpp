@@ -6,24 +6,23 @@
 #include "edit/unsaved.h"
 #include "view/help.h"
 #include "view/pick.h"
+#include "platform/system/keys_state.h"
 #include "view/snapshot.h"
 
-#include <QOpenGLWidget>
-
-bool ShortcutKey(QOpenGLWidget *view, int qtKey, bool ctrl, bool shift, bool repeat) {
+bool ShortcutKey(HWND view, int vk, bool ctrl, bool shift, bool repeat) {
     if (ctrl) {
-        switch (qtKey) {
-        case Qt::Key_Z:
+        switch (vk) {
+        case 'Z':
             shift ? Redo() : Undo();
             return true;
-        case Qt::Key_Y:
+        case 'Y':
             Redo();
             return true;
-        case Qt::Key_S:
+        case 'S':
             if (!repeat)
                 SaveMap(view, shift);
             return true;
-        case Qt::Key_O:
+        case 'O':
             if (!repeat)
                 LoadChosenMap(view);
             return true;
@@ -32,17 +31,17 @@ bool ShortcutKey(QOpenGLWidget *view, int qtKey, bool ctrl, bool shift, bool rep
         }
     }
     if (repeat)
-        return qtKey == Qt::Key_Delete || qtKey == Qt::Key_F2 || qtKey == Qt::Key_F12;
-    switch (qtKey) {
-    case Qt::Key_Delete:
+        return vk == VK_DELETE || vk == VK_F2 || vk == VK_F12;
+    switch (vk) {
+    case VK_DELETE:
         PickUpdate();
         if (Pick.Cell)
             EditErase(Pick.Cell);
         return true;
-    case Qt::Key_F2:
+    case VK_F2:
         HelpShown = !HelpShown;
         return true;
-    case Qt::Key_F12:
+    case VK_F12:
         SaveViewPicture(view);
         return true;
     default:

@@ -3,8 +3,8 @@
 //   Ctrl+O open, Delete erase the highlighted cell, F2 help, F12 picture of the view.
 #pragma once
 
-class QOpenGLWidget;
+#include "platform/dialogs/dialogs.h"
 
-// qtKey is a Qt::Key. True when the key was one of these; it is then done, except that only
+// vk is a virtual-key code (platform/system/keys_state.h); view is the view's window. True when the key was one of these; it is then done, except that only
 // undo and redo repeat while their key is held.
-bool ShortcutKey(QOpenGLWidget *view, int qtKey, bool ctrl, bool shift, bool repeat);
+bool ShortcutKey(HWND view, int vk, bool ctrl, bool shift, bool repeat);

@@ -31,7 +31,8 @@ static std::string Stem(const std::string &name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-void SaveViewPicture(QOpenGLWidget *view) {
+void SaveViewPicture(HWND window) {
+    auto *view = static_cast<QOpenGLWidget *>(window);
     // Bytes throughout: a map or folder named in code page 932 is no UTF-8, and a round trip
     // through QString would turn its characters into U+FFFD.
     std::string folder, stem;

@@ -4,11 +4,11 @@
 // first number no file has, never over a file; the overlay names it for two seconds.
 #pragma once
 
+#include "platform/dialogs/dialogs.h"
 #include "view/view_state.h"
 
-class QOpenGLWidget;
-
-void SaveViewPicture(QOpenGLWidget *view);
+// view is the view's window.
+void SaveViewPicture(HWND view);
 // PictureFrame, true while F12 draws its frame, is in view_state.h.
 // What the overlay says about the last picture while that is fresh, else "".
 const char *SnapshotNote();

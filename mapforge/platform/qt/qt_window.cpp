@@ -29,11 +29,21 @@ int VirtualKey(int qtKey) {
         return qtKey;  // Win32 uses the ASCII capitals and digits too
     switch (qtKey) {
     case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
     case Qt::Key_Left: return VK_LEFT;
     case Qt::Key_Up: return VK_UP;
     case Qt::Key_Right: return VK_RIGHT;
     case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_F1: return VK_F1;
+    case Qt::Key_F2: return VK_F2;
+    case Qt::Key_F3: return VK_F3;
+    case Qt::Key_F4: return VK_F4;
+    case Qt::Key_F5: return VK_F5;
+    case Qt::Key_F12: return VK_F12;
     default: return -1;
     }
 }
@@ -83,13 +93,13 @@ void ViewWindow::paintGL() {
 
 void ViewWindow::keyPressEvent(QKeyEvent *e) {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    if (ShortcutKey(this, e->key(), ctrl, e->modifiers() & Qt::ShiftModifier, e->isAutoRepeat()))
+    const int vk = VirtualKey(e->key());
+    if (vk < 0)
+        return;
+    if (ShortcutKey(this, vk, ctrl, e->modifiers() & Qt::ShiftModifier, e->isAutoRepeat()))
         return;
     // With Ctrl down a letter belongs to a shortcut: Ctrl+S saves, it does not fly forward.
     if (ctrl)
-        return;
-    int vk = VirtualKey(e->key());
-    if (vk < 0)
         return;
     if (!e->isAutoRepeat())
         SetKeyState(vk, true);
