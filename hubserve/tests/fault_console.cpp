@@ -64,12 +64,19 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
     ASSERT_GE(server.WaitLine("^[0-9]+ lines not shown: the console was not taking output$",
                               WAIT_MS, seen),
               0);
-    const int shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
-    std::smatch m;
+    // The count comes once the console's queue is empty, which can happen while the log's
+    // writer is still handing it the last events: those are shown after the count.
+    int shown = 0;
     long missed = 0;
-    for (size_t i = seen; i < server.lines.size(); i++)
-        if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*")))
-            missed += std::stol(m[1]);
+    for (long long end = NowMs() + Limit(WAIT_MS);; server.Drain(20)) {
+        shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
+        std::smatch m;
+        missed = 0;
+        for (size_t i = seen; i < server.lines.size(); i++)
+            if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*")))
+                missed += std::stol(m[1]);
+        if (shown + missed >= 4000 || NowMs() >= end) break;
+    }
     EXPECT_GT(missed, 0);
     EXPECT_EQ(shown + missed, 4000) << "console lines neither shown nor counted";
     // The file has them all, each whole (its writer may still be behind the console's).
