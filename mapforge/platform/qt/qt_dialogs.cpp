@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -169,6 +170,29 @@ class UndecodedFiles {
     std::string folder_, chosen_;
 };
 
+std::vector<std::string> (*RecentMaps)();
+
+// The recent maps' folders, each once, newest first: a map opened a while ago is a click
+// away in the sidebar and the history.
+void OfferRecentFolders(QFileDialog *dialog) {
+    if (!RecentMaps)
+        return;
+    QStringList folders;
+    for (const std::string &path : RecentMaps()) {
+        const QString folder = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+        if (!folders.contains(folder))
+            folders.push_back(folder);
+    }
+    if (folders.isEmpty())
+        return;
+    dialog->setHistory(folders);
+    QList<QUrl> side = dialog->sidebarUrls();
+    for (const QString &folder : folders)
+        if (!side.contains(QUrl::fromLocalFile(folder)))
+            side.push_back(QUrl::fromLocalFile(folder));
+    dialog->setSidebarUrls(side);
+}
+
 bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     QFileDialog dialog(static_cast<QWidget *>(ofn->hwndOwner),
                        QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
@@ -193,6 +217,7 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     if (!save) {
         undecoded.emplace(&dialog);
         undecoded->Refill();
+        OfferRecentFolders(&dialog);
     }
     dialog.setWindowModality(Qt::ApplicationModal);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -237,6 +262,8 @@ bool QtSaveFile(OPENFILENAMEA *ofn) {
 const DialogBackend Backend = {QtMessageBox, QtOpenFile, QtSaveFile};
 
 } // namespace
+
+void SetOpenDialogRecent(std::vector<std::string> (*recent)()) { RecentMaps = recent; }
 
 const DialogBackend *QtDialogBackend() {
     return &Backend;
