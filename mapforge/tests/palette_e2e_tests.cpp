@@ -3,7 +3,10 @@
 // the palette, cells placed with the brush, the saved map's text and what the screen shows.
 #include "support/editor_session.h"
 
+#include <QRect>
+
 #include <cstdio>
+#include <sstream>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -76,6 +79,17 @@ class Palette : public EditorSession {
                 20s);
         return text;
     }
+    // A window's place and size on the screen (without a window manager: its client area).
+    QRect Geometry(const std::string &id) const {
+        std::istringstream shell(x_.Xdo("getwindowgeometry --shell " + id));
+        int v[4] = {};
+        const char *keys[] = {"X", "Y", "WIDTH", "HEIGHT"};
+        for (std::string line; std::getline(shell, line);)
+            for (int k = 0; k < 4; k++)
+                if (line.rfind(std::string(keys[k]) + "=", 0) == 0)
+                    v[k] = std::atoi(line.c_str() + line.find('=') + 1);
+        return QRect(v[0], v[1], v[2], v[3]);
+    }
     // The start camera looks through the middle of every cell (0, 0, z).
     const Pixel Middle = ProjectStart(0, 0, 90);
 };
@@ -95,6 +109,11 @@ TEST_F(Palette, ANewMapWithThePalettesSlotsIsBuiltWithTheBrushKeysAndSaved) {
     // m1.x to slot 1, m2.x to slot 2: the map has changed.
     InPalette("alt+m Home Down alt+1 Down alt+2");
     ASSERT_TRUE(TitleBecomes("*無題 - Direct X")) << Title();
+    // Beside the view, never over its picture.
+    const QRect view = Geometry(main_), palette = Geometry(x_.WaitWindow("^Palette$"));
+    EXPECT_EQ(view.size(), QSize(640, 480));
+    EXPECT_FALSE(palette.isEmpty());
+    EXPECT_FALSE(palette.intersects(view)) << palette.x() << "," << palette.y();
 
     // Ctrl+N asks first; No starts the new map, which has nothing unsaved.
     Keys("ctrl+n");
