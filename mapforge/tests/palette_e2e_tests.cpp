@@ -52,7 +52,7 @@ class Palette : public EditorSession {
         FocusMain();
         if (x_.WaitWindow("^Palette$", 1ms).empty()) Keys("F3");
         const std::string id = FocusWindow("Palette");
-        if (!id.empty()) Keys(keys);
+        if (!id.empty() && !keys.empty()) Keys(keys);
         FocusMain();
     }
     bool TitleBecomes(const std::string &title) {
@@ -106,6 +106,22 @@ TEST_F(Palette, ANewMapWithThePalettesSlotsIsBuiltWithTheBrushKeysAndSaved) {
     // has no mesh yet, shows it alone.
     MapDialog("Tab Tab 6 Tab 3 Tab 1 Tab Tab Tab space");
     EXPECT_TRUE(MiddleShows(Yellow)) << "the check-point mesh is not loaded at start";
+    // Each mesh of the list has its picture, drawn with its own colour (none chosen yet, so
+    // none is tinted as the chosen one).
+    InPalette("");
+    const std::string palette_id = x_.WaitWindow("^Palette$");
+    const auto previews = [&] {
+        const QImage shown = x_.Grab(palette_id);
+        for (const unsigned colour : {Yellow, Red, Green}) {
+            int n = 0;
+            for (int y = 0; y < shown.height(); y++)
+                for (int x = 0; x < shown.width(); x++)
+                    n += Near(ColourAt(shown, {x, y}), colour);
+            if (n < 200) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(previews, 20s)) << "a preview is missing";
     // m1.x to slot 1, m2.x to slot 2: the map has changed.
     InPalette("alt+m Home Down alt+1 Down alt+2");
     ASSERT_TRUE(TitleBecomes("*無題 - Direct X")) << Title();
