@@ -6,6 +6,7 @@
 #include "edit/map_name.h"
 #include "edit/new_map.h"
 #include "edit/recent_files.h"
+#include "edit/recent_open.h"
 #include "edit/slot_assign.h"
 #include "edit/unsaved.h"
 #include "map/xfile_list.h"
@@ -168,5 +169,35 @@ TEST_F(SlotEdits, LoadsAndSavesNoteTheMapsFullPath) {
     RecentFileNoteCurrentMap();
     const std::string full = (std::filesystem::canonical(dir_) / "maps" / "a.txt").string();
     EXPECT_EQ(Stored, std::vector<std::string>{full});
+    RecentFilesUseStore(nullptr);
+}
+
+// A recent map opens as a dropped one does, from its own folder; one that has gone since is
+// taken off the list after its box, and the map in memory stays.
+TEST_F(SlotEdits, ARecentMapOpensFromItsFolderAndAGoneOneLeavesTheList) {
+    Stored.clear();
+    RecentFilesUseStore(&TestStore);
+    std::filesystem::create_directory(dir_ / "maps");
+    WriteFile(dir_ / "maps" / "a.txt", "XFileName ChipData 001 002 003 004 -999-999-999-01");
+    const std::string there = (std::filesystem::canonical(dir_) / "maps" / "a.txt").string();
+    const std::string gone = (std::filesystem::canonical(dir_) / "gone.txt").string();
+    RecentFileAdd(there);
+    RecentFileAdd(gone);
+    SetCells({{9, 9, 9, 1}});
+
+    EXPECT_FALSE(LoadRecentMap(nullptr, gone));
+    EXPECT_EQ(dialogs_->BoxTexts(),
+              std::vector<std::string>{"マップ読み込み失敗: " + gone + " (no such file)"});
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{there});
+    EXPECT_EQ(Cells(), (std::vector<Cell>{{9, 9, 9, 1}}));
+
+    dialogs_->boxes.clear();
+    EXPECT_TRUE(LoadRecentMap(nullptr, there));
+    EXPECT_EQ(dialogs_->BoxTexts(), std::vector<std::string>{"MapData"});
+    EXPECT_EQ(Cells(), (std::vector<Cell>{{1, 2, 3, 4}}));
+    EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
+              std::filesystem::canonical(dir_ / "maps"));
+    EXPECT_EQ(MapTitle(), "a.txt - Direct X");
+    EXPECT_EQ(RecentFiles(), std::vector<std::string>{there});
     RecentFilesUseStore(nullptr);
 }
