@@ -8,8 +8,10 @@ std::vector<XFileEntry> XFileListEntries() {
     std::vector<XFileEntry> out;
     if (!XHeadData)
         return out;
-    for (const XData *x = XHeadData->Next; x != XTailData; x = x->Next)
-        out.push_back({x->Number, std::string(x->Name, strnlen(x->Name, sizeof x->Name))});
+    for (const XData *x = XHeadData->Next; x != XTailData; x = x->Next) {
+        const char *end = static_cast<const char *>(std::memchr(x->Name, '\0', sizeof x->Name));
+        out.push_back({x->Number, std::string(x->Name, end ? end : x->Name + sizeof x->Name)});
+    }
     return out;
 }
 
