@@ -300,7 +300,12 @@ TEST_F(ChatFault, MembersThatReadSlowlyKeepUpWithABurst) {
         int interval_ms;
         std::string got;
         bool closed = false;
-    } readers[] = {{&talker, 0, {}}, {&every_fifth, 200, {}}, {&every_second, 1000, {}}};
+    } readers[] = {{&talker, 0, {}},
+                   // A slower build serves its members that much slower: the intervals shrink
+                   // with it, so that the server's 2-second pause is still twice a reader's
+                   // longest wait measured in the server's own work.
+                   {&every_fifth, 200 / WaitScale(), {}},
+                   {&every_second, 1000 / WaitScale(), {}}};
     std::vector<std::thread> threads;
     for (Reader &r : readers)
         threads.emplace_back([&r, &burst] {
