@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "chat.h"
+#include "chat_lines.h"
 
 const char CHAT_GREETING[] =
     "\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xed,\x83T\x81[\x83o\x82\xc5\x82\xb7."
@@ -133,6 +134,7 @@ static void PeerForget(Socket s) {
 
 static void MemberDrop(Socket s) {
     PeerForget(s);
+    ChatLineRelease(s);
     QueueRelease(s);
     SockClose(s);
     MemberDelete(s, &ChatMembers);
@@ -142,6 +144,7 @@ static void MemberDrop(Socket s) {
 // it is dropped too, so a member that stopped reading learns of it at once, by a reset.
 static void MemberAbort(Socket s) {
     PeerForget(s);
+    ChatLineRelease(s);
     QueueRelease(s);
     SockAbort(s);
     MemberDelete(s, &ChatMembers);
@@ -189,33 +192,78 @@ static void ChatAccept(Socket listener) {
     if (MemberSend(s, CHAT_GREETING, CHAT_GREETING_LEN) != 0) MemberAbort(s);
 }
 
-static void ChatRelay(Socket sender) {
-    static char buf[CHAT_TEXT_MAX + 1];
-    int n = TcpRecv(sender, buf, CHAT_TEXT_MAX);
-    if (n <= 0) {
-        MemberDrop(sender);
-        return;
-    }
-    buf[n] = 0;
-    int len = static_cast<int>(std::strlen(buf));
+// One piece of a member's text to every member but those leaving, the sender included.
+static void RelayToAll(const char *text, int len) {
     for (uint32_t i = 1; i < ChatMembers.count;) {
         Socket m = ChatMembers.sock[i];
         MemberQueue *q = QueueOf(m, false);
         if (q && q->leaving) {
             i++;
-        } else if (MemberSend(m, buf, len) != 0) {
+        } else if (MemberSend(m, text, len) != 0) {
             MemberAbort(m); // the next member moves into slot i
         } else {
             i++;
         }
     }
-    if (len >= 3 && std::memcmp(buf, "bye", 3) == 0 && InSet(sender)) {
-        // Closed once what waits for it, its own "bye" included, has gone out.
-        MemberQueue *q = QueueOf(sender, false);
-        if (q && q->len > 0)
-            q->leaving = 1;
-        else
-            MemberDrop(sender);
+}
+
+// Relays what of the sender's text may go out now (see chat_lines.h); `ending`: the sender
+// has gone, and what cannot go out is dropped with it.
+static void LineRelay(Socket sender, ChatLine *l, bool ending) {
+    static char piece[2 * CHAT_TEXT_MAX];
+    uint32_t now = TickMs();
+    for (;;) {
+        bool farewell = false;
+        int n = ChatLineNext(l, now, ending, &farewell);
+        if (n == 0) return;
+        // A copy: the relay may drop the sender (its own queue full), and its line with it.
+        std::memcpy(piece, l->buf, static_cast<size_t>(n));
+        ChatLineTake(l, n);
+        RelayToAll(piece, n);
+        if (!InSet(sender)) return;
+        if (farewell) {
+            l->len = 0; // nothing said after the farewell goes out
+            // Closed once what waits for it, its own "bye" included, has gone out.
+            MemberQueue *q = QueueOf(sender, false);
+            if (q && q->len > 0)
+                q->leaving = 1;
+            else
+                MemberDrop(sender);
+            return;
+        }
+    }
+}
+
+static void ChatRelay(Socket sender) {
+    ChatLine *l = ChatLineOf(sender);
+    if (!l) { // cannot happen: an entry for each of the set's sockets
+        MemberAbort(sender);
+        return;
+    }
+    int room = static_cast<int>(sizeof l->buf) - l->len;
+    int n = TcpRecv(sender, l->buf + l->len, room < CHAT_TEXT_MAX ? room : CHAT_TEXT_MAX);
+    if (n <= 0) {
+        LineRelay(sender, l, true);
+        if (InSet(sender)) MemberDrop(sender);
+        return;
+    }
+    // A receive's text ends at its first NUL.
+    l->len += static_cast<int>(strnlen(l->buf + l->len, static_cast<size_t>(n)));
+    l->last_ms = TickMs();
+    LineRelay(sender, l, false);
+}
+
+// Held texts whose member has been quiet long enough go out.
+static void RelayHeld() {
+    Socket socks[CHAT_SET_SIZE];
+    uint32_t n = ChatMembers.count;
+    std::memcpy(socks, ChatMembers.sock, sizeof(Socket) * n);
+    for (uint32_t i = 1; i < n; i++) {
+        if (!InSet(socks[i])) continue;
+        MemberQueue *q = QueueOf(socks[i], false);
+        if (q && q->leaving) continue;
+        ChatLine *l = ChatLineOf(socks[i]);
+        if (l && l->len > 0) LineRelay(socks[i], l, false);
     }
 }
 
@@ -246,6 +294,7 @@ int ChatServerPass() {
     std::memcpy(socks, ChatMembers.sock, sizeof(Socket) * n);
     int wait_ms = 1000;
     int paused = ReadingPaused(&wait_ms);
+    wait_ms = ChatLinesWait(TickMs(), wait_ms);
     for (int i = 0; i < n; i++) {
         MemberQueue *q = i == 0 ? nullptr : QueueOf(socks[i], false);
         want[i] = 0;
@@ -254,7 +303,10 @@ int ChatServerPass() {
     }
     int r = SockWait(socks, n, want, ready, wait_ms);
     if (r < 0) ChatAbend();
-    if (r == 0) return 1;
+    if (r == 0) {
+        RelayHeld();
+        return 1;
+    }
     // What waits goes out first, so that the relays of this pass find the room it leaves.
     for (int i = 1; i < n; i++) {
         if (!(ready[i] & SOCK_WRITE) || !InSet(socks[i])) continue;
@@ -276,6 +328,7 @@ int ChatServerPass() {
         else
             ChatRelay(socks[i]);
     }
+    RelayHeld();
     return 1;
 }
 

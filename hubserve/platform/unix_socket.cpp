@@ -12,11 +12,23 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "sock_addr.h"
 
 static thread_local int LastError = 0;
+
+// The socket whose receive time-out (SO_RCVTIMEO) UdpRecvMany set last, and to what: set once,
+// not per call, since the receive loop asks for the same bound every time. Forgotten when
+// that socket is closed, so that a new socket given the same number gets its own.
+static std::atomic<int> TimedFd{-1};
+static std::atomic<int> TimedMs{0};
+
+static void TimedForget(int fd) {
+    int expected = fd;
+    TimedFd.compare_exchange_strong(expected, -1);
+}
 
 int NetStartup() {
     return 0;
@@ -152,6 +164,7 @@ int SockLocalAddr(Socket s, SockAddr *addr) {
 
 void SockAbort(Socket s) {
     if (s == NO_SOCKET) return;
+    TimedForget(static_cast<int>(s));
     linger l = {1, 0};
     setsockopt(static_cast<int>(s), SOL_SOCKET, SO_LINGER, &l, sizeof l);
     shutdown(static_cast<int>(s), SHUT_RD);
@@ -160,6 +173,7 @@ void SockAbort(Socket s) {
 
 void SockClose(Socket s) {
     if (s == NO_SOCKET) return;
+    TimedForget(static_cast<int>(s));
     shutdown(static_cast<int>(s), SHUT_RDWR);
     close(static_cast<int>(s));
 }
@@ -209,9 +223,26 @@ int UdpRecvMany(Socket s, UdpIn *in, int n, int timeout_ms) {
         msgs[i].msg_hdr.msg_control = control[i];
         msgs[i].msg_hdr.msg_controllen = sizeof control[i];
     }
-    // Under load the datagrams are already there: try first, and wait only when nothing is.
-    int r = recvmmsg(fd, msgs, n, MSG_DONTWAIT, nullptr);
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    int r;
+    if (timeout_ms > 0 && (TimedFd.load() != fd || TimedMs.load() != timeout_ms)) {
+        timeval tv = {timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0) {
+            TimedMs.store(timeout_ms);
+            TimedFd.store(fd);
+        }
+    }
+    const bool sleeps = timeout_ms > 0 && TimedFd.load() == fd;
+    if (sleeps) {
+        // One call that sleeps until the first datagram and then takes what else has come, as
+        // the batched reflector does: a try, a poll and a second try cost two more system calls
+        // per wake-up, which at the game's rate is nearly every datagram. The socket's time-out
+        // bounds the sleep; a signal ends it early, as it ends a poll.
+        r = recvmmsg(fd, msgs, n, MSG_WAITFORONE, nullptr);
+    } else {
+        // Under load the datagrams are already there: try first, and wait only when nothing is.
+        r = recvmmsg(fd, msgs, n, MSG_DONTWAIT, nullptr);
+    }
+    if (r < 0 && !sleeps && (errno == EAGAIN || errno == EWOULDBLOCK)) {
         pollfd p = {fd, POLLIN, 0};
         int pr = poll(&p, 1, timeout_ms);
         if (pr == 0) return -2;

@@ -127,7 +127,8 @@ void WriterProgram(void *arg) {
             continue;
         }
         if (q->stop.load()) break;
-        EventWait(q->wake, 100);
+        // Each line and the stop signal wake; the bound is only a safety net.
+        EventWait(q->wake, 1000);
     }
     q->done.store(1);
 }

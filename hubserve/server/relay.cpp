@@ -154,7 +154,10 @@ void RelayProgram(void *arg) {
     for (;;) {
         int sent;
         if (RelayDrain(sock, &sent)) break;
-        if (sent == 0) EventWait(Wake, 100);
+        // Every pass queued for the worker and the stop signal Wake, so the wait needs no
+        // short bound: a timed wake-up ten times a second was a fixed share of the relay's
+        // CPU at the game's rate (bench/README.md).
+        if (sent == 0) EventWait(Wake, 1000);
     }
 }
 

@@ -188,8 +188,9 @@ TEST_F(ChatFault, MemberThatNeverReadsDoesNotStallTheOthers) {
     Join(&listener);
     Join(&sleeper, 4096); // reads nothing from here on
     // Twice what the kernel lets the server buffer for one peer (4 MB at most here), in steps
-    // that the two others read as they come.
-    const std::string step(32000, 'x');
+    // that the two others read as they come. Each step ends its line, so that the server
+    // relays it at once rather than hold its tail for more of the line.
+    const std::string step = std::string(31999, 'x') + "\n";
     const int steps = 8 * 1024 * 1024 / static_cast<int>(step.size());
     // A step comes back within the server's pause for the sleeper (its queue passes the half
     // mark on the way) and a scaled margin: a server that waited for the sleeper instead would
