@@ -26,7 +26,7 @@ int LoginPastRelays(TestClient &c) {
 // a and b say nothing else, so the checks also keep them alive: on a slow machine 100 cycles
 // can outlast the 30-second time-out, so a check also comes once 5 s have passed.
 void Churn(TestClient &a, TestClient &b, TestClient &c, int id_a, int id_b, int cycles,
-           int *relays) {
+           int *relays, const long long *started) {
     long long last_check = NowMs();
     for (int i = 0; i < cycles; i++) {
         int id = LoginPastRelays(c);
@@ -44,7 +44,10 @@ void Churn(TestClient &a, TestClient &b, TestClient &c, int id_a, int id_b, int 
             do
                 got = b.Recv(&p);
             while (got == PACKET_SIZE && p.code != id_a);
-            ASSERT_EQ(got, PACKET_SIZE) << "relay " << i << " lost while the console was blocked";
+            ASSERT_EQ(got, PACKET_SIZE)
+                << "relay " << i << " lost while the console was blocked ("
+                << NowMs() - last_check << " ms waited, " << NowMs() - *started
+                << " ms since the watching clients logged in)";
             (*relays)++;
         }
     }
@@ -55,6 +58,7 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
     ASSERT_TRUE(server.Start());
     TestClient a("127.0.0.2", server.port), b("127.0.0.3", server.port),
         c("127.0.0.4", server.port);
+    const long long started = NowMs();
     const int id_a = a.Login();
     ASSERT_EQ(id_a, 2);
     const int id_b = b.Login();
@@ -65,7 +69,7 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
     // Nobody reads the pipe from here: 4,000 event lines are far more than it (64 KiB) and the
     // server's queue (OUTPUT_QUEUE_LINES) hold together.
     int relays = 0;
-    Churn(a, b, c, id_a, id_b, 2000, &relays);
+    Churn(a, b, c, id_a, id_b, 2000, &relays, &started);
     EXPECT_GE(relays, 20);
 
     // Reading again: what the queue kept comes, then how many lines it had to leave out.
@@ -100,7 +104,7 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
     EXPECT_EQ(in_file, 4000);
 
     // Blocked again, then stopped: the stop must not wait for the console.
-    Churn(a, b, c, id_a, id_b, 1000, &relays);
+    Churn(a, b, c, id_a, id_b, 1000, &relays, &started);
     long long t0 = NowMs();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.WaitExit(1000), 0) << "SIGTERM did not end a server whose console was blocked";
