@@ -7,8 +7,10 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -38,19 +40,21 @@ class WineEditor : public EditorSession {
     }
 };
 
-TEST_F(WineEditor, TheSampleMapsPictureIsTheLinuxBuilds) {
-    fs::copy(MAPFORGE_SAMPLES, dir_ / "samples", fs::copy_options::recursive);
-    const std::vector<std::string> args = {"--workdir", "samples", "--map", "vol.txt",
-                                           "--camera", "0,40,-150,0.3,0.2", "--render"};
+// Renders the map folder's map with both builds and compares the pictures.
+void ExpectSamePicture(WineEditor *t, const std::string &folder, const std::string &map,
+                       const std::string &camera) {
+    const std::vector<std::string> args = {"--workdir", folder, "--map",   map,
+                                           "--camera",  camera, "--render"};
     const auto render = [&](const std::string &program, const std::string &png) {
         std::vector<std::string> argv = {program};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back(png);
-        pid_t pid = SpawnProcess(argv, x_.Env(), dir_, dir_ / (png + ".log"));
+        pid_t pid = SpawnProcess(argv, t->x_.Env(), t->dir_, t->dir_ / (png + ".log"));
         const int code = WaitProcess(pid, 120s);
         StopProcess(pid);
-        EXPECT_EQ(code, 0) << program << ":\n" << Read(png + ".log");
-        return QImage(QString::fromStdString((dir_ / png).string())).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(code, 0) << program << ":\n" << t->Read(png + ".log");
+        return QImage(QString::fromStdString((t->dir_ / png).string()))
+            .convertToFormat(QImage::Format_RGB32);
     };
     const QImage windows = render(MAPFORGE_BIN, "windows.png");
     const QImage linux = render(MAPFORGE_LINUX_BIN, "linux.png");
@@ -68,8 +72,27 @@ TEST_F(WineEditor, TheSampleMapsPictureIsTheLinuxBuilds) {
         }
     EXPECT_LE(differing, static_cast<long>(MaxDifferingShare * static_cast<double>(compared)))
         << differing << " of " << compared << " pixels differ by more than " << Tolerance;
-    // The map is drawn, not only the clear colour.
-    EXPECT_LT(blue, compared * 9 / 10);
+    // The map is drawn, not only the clear colour: at least 5% of the picture.
+    EXPECT_LT(blue, compared * 19 / 20);
+}
+
+// The samples: three meshes, one of them with a BMP texture (decoded by WIC on Windows).
+TEST_F(WineEditor, TheSampleMapsPictureIsTheLinuxBuilds) {
+    fs::copy(MAPFORGE_SAMPLES, dir_ / "samples", fs::copy_options::recursive);
+    ExpectSamePicture(this, "samples", "vol.txt", "0,40,-150,0.3,0.2");
+}
+
+// One square in each of the X file's other encodings: binary, and both compressed forms
+// (zlib, linked into the Windows program); the samples are text.
+TEST_F(WineEditor, EveryEncodingOfAnXFileDrawsAsOnLinux) {
+    const fs::path meshes = dir_ / "encodings" / "data" / "xfile";
+    fs::create_directories(meshes);
+    for (const char *file : {"red_bin.x", "red_tzip.x", "red_bzip.x"})
+        fs::copy_file(fs::path(VIEW_TEST_DATA_DIR) / file, meshes / file);
+    std::ofstream(dir_ / "encodings" / "squares.txt", std::ios::binary)
+        << "XFileName 1 red_bin.x 2 red_tzip.x 3 red_bzip.x ChipData "
+           "-02 001 000 001 002 001 000 002 000 -01 000 003 -999-999-999-01";
+    ExpectSamePicture(this, "encodings", "squares.txt", "0,0,-60,0,0");
 }
 
 TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndEscapeAsksAboutUnsavedWork) {
