@@ -46,5 +46,15 @@ ctest --output-on-failure --timeout 60 -R '^(hub|mapforge)\.win\.'
 cd "$linux"
 HUBSERVE_TEST_LOADER=$wine HUBSERVE_TEST_EXE=$win64/hubserve/hubserve.exe \
   ctest --output-on-failure --timeout 120 -j "$(nproc)" -R '^hub\.(process|client)\.'
+
+# The editor's tests start mapforge.exe on private X servers of their own. Wine's desktop
+# process takes the display it is started with and keeps it while any program of its prefix
+# runs, so these tests have a prefix of their own that no persistent server holds open:
+# each test's program starts the desktop anew on its own display.
+"$wineserver" -k
+export WINEPREFIX=$win64/wine-prefix-editor
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+"$wineserver" -w
 MAPFORGE_TEST_WINE=$wine MAPFORGE_TEST_EXE=$win64/mapforge/mapforge.exe \
   ctest --output-on-failure --timeout 300 -L '^wine$'
