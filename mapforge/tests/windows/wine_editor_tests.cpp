@@ -145,4 +145,31 @@ TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndEscapeAsksAboutUnsavedWork
     EXPECT_EQ(Read("t.txt"), saved);
 }
 
+// The mouse as on Linux (editing_e2e_tests.cpp): the wheel moves the camera, a click on the
+// empty view places a cell one width ahead, a right drag turns, Shift + click erases; and F12
+// writes the view beside the map.
+TEST_F(WineEditor, TheWheelClicksARightDragAndF12WorkAsOnLinux) {
+    Write("t.txt", MapText({}));
+    StartEditor({"--map", "t.txt"});
+    const Pixel middle = {320, 240};
+    // Eight notches forward: the camera at z -160; the click places at z -140, cell (0, 0, -7).
+    Wheel(8);
+    Click(middle);
+    // A quarter turn right: the next cell goes one width to the camera's right, (1, 0, -8).
+    RightDrag({100, 240}, {460, 240});
+    Click(middle);
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
+
+    RightDrag({460, 240}, {100, 240});  // facing +z again, from z -160
+    Click(middle, true);
+    EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
+
+    FocusMain();
+    Keys("F12");
+    EXPECT_TRUE(WaitFor([&] { return QImage(QString::fromStdString((dir_ / "t-001.png").string()))
+                                         .size() == QSize(640, 480); },
+                        20s))
+        << "no 640 x 480 picture t-001.png beside the map";
+}
+
 }  // namespace
