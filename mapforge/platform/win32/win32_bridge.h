@@ -38,7 +38,8 @@ void EditorSurfaceSize(int width, int height);
 void EditorKeyDown(void *window, int vk, bool ctrl, bool shift, bool repeat);
 void EditorKeyUp(int vk);
 void EditorFocusLost();
-// The close box or Alt+F4: true when the window may go (unsaved work was asked about).
+// The close box or Alt+F4: unsaved work is asked about; when the window may go (true), the
+// message loop ends, and the window goes after it.
 bool EditorMayClose(void *window);
 // Positions in client pixels of a client area of this size.
 void EditorMouseMove(int x, int y, int width, int height);

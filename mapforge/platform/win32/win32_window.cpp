@@ -54,7 +54,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         EditorFocusLost();
         return 0;
     case WM_CLOSE:
-        if (EditorMayClose(hwnd)) DestroyWindow(hwnd);
+        // A close that may go ends the message loop; the window goes with the device after it.
+        EditorMayClose(hwnd);
         return 0;
     case WM_SIZE:
         EditorSurfaceSize(LOWORD(lParam), HIWORD(lParam));

@@ -95,7 +95,7 @@ TEST_F(WineEditor, EveryEncodingOfAnXFileDrawsAsOnLinux) {
     ExpectSamePicture(this, "encodings", "squares.txt", "0,0,-60,0,0");
 }
 
-TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndEscapeAsksAboutUnsavedWork) {
+TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndQuittingAsksAboutUnsavedWork) {
     Write("t.txt", MapText({{0, 0, 0, 1}}));
     StartEditor({"--map", "t.txt"});
     ASSERT_FALSE(main_.empty());
@@ -122,7 +122,8 @@ TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndEscapeAsksAboutUnsavedWork
     const std::string saved = Save("t.txt");
     EXPECT_EQ(saved, MapText({{0, 0, 0, 1}, {2, 3, 4, 5}}));
 
-    // New unsaved work; Escape asks, Cancel keeps the editor, No quits without saving.
+    // New unsaved work; Escape asks, and Cancel keeps the editor; the close box asks too, and
+    // No quits without saving.
     Keys("F1");
     dialog = FocusWindow("Dialog");
     ASSERT_FALSE(dialog.empty());
@@ -138,8 +139,7 @@ TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndEscapeAsksAboutUnsavedWork
     FocusMain();
     Keys("Escape");
     Answer("mapforge", "Escape");
-    FocusMain();
-    Keys("Escape");
+    x_.CloseBox(main_);
     Answer("mapforge", "Tab space");
     EXPECT_EQ(WaitExit(60s), 0);
     EXPECT_EQ(Read("t.txt"), saved);
