@@ -7,11 +7,9 @@
 // which the device does not include.
 #ifndef APIENTRY
 #define APIENTRY __stdcall
-#define MAPFORGE_GL_APIENTRY_DEFINED
 #endif
 #ifndef WINGDIAPI
 #define WINGDIAPI __declspec(dllimport)
-#define MAPFORGE_GL_WINGDIAPI_DEFINED
 #endif
 #endif
 #include <GL/gl.h>
@@ -19,13 +17,6 @@
 #define GL_ARRAY_BUFFER 0x8892
 #define GL_ELEMENT_ARRAY_BUFFER 0x8893
 #define GL_STATIC_DRAW 0x88E4
-#define GL_DYNAMIC_DRAW 0x88E8
-#endif
-#ifndef GL_GENERATE_MIPMAP
-#define GL_GENERATE_MIPMAP 0x8191
-#endif
-#ifndef GL_CLAMP_TO_EDGE
-#define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
 #include <cstddef>
@@ -57,7 +48,6 @@
     F(void, glEnable, (GLenum))                                                               \
     F(void, glEnableClientState, (GLenum))                                                    \
     F(void, glEnd, ())                                                                        \
-    F(void, glFinish, ())                                                                     \
     F(void, glFlush, ())                                                                      \
     F(void, glFrontFace, (GLenum))                                                            \
     F(void, glGenBuffers, (GLsizei, GLuint *))                                                \
@@ -75,7 +65,6 @@
     F(void, glNormalPointer, (GLenum, GLsizei, const void *))                                 \
     F(void, glOrtho, (GLdouble, GLdouble, GLdouble, GLdouble, GLdouble, GLdouble))            \
     F(void, glPixelStorei, (GLenum, GLint))                                                   \
-    F(void, glReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void *))           \
     F(void, glShadeModel, (GLenum))                                                           \
     F(void, glTexCoord2f, (GLfloat, GLfloat))                                                 \
     F(void, glTexCoordPointer, (GLint, GLenum, GLsizei, const void *))                        \
