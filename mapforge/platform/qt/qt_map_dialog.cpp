@@ -74,10 +74,21 @@ void ComboResetContent(HWND hWnd, int id) {
 }
 
 void ComboAddString(HWND hWnd, int id, const char *text) {
-    if (QListWidget *list = ComboList(hWnd, id)) {
-        list->addItem(QString::fromStdString(NameToUtf8(text)));
-        list->sortItems();
+    QListWidget *list = ComboList(hWnd, id);
+    if (!list)
+        return;
+    // Into its place in the order sortItems() keeps, found by halving: a folder of thousands
+    // of maps is listed without sorting the list again for each.
+    const QString item = QString::fromStdString(NameToUtf8(text));
+    int low = 0, high = list->count();
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (list->item(mid)->text() < item)
+            low = mid + 1;
+        else
+            high = mid;
     }
+    list->insertItem(low, item);
 }
 
 void EndDialog(HWND hWnd, int result) {
