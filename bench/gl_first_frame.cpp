@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/gl/gl_surface.h"
+#include "platform/qt/qt_surface.h"
 
 namespace {
 

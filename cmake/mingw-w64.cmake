@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C++ runtime, libgcc and winpthreads linked in, so an .exe needs only the DLLs that
 # come with Windows and can be copied to a machine on its own.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# GCC 12's -Wrestrict warns falsely inside libstdc++'s std::string concatenation when it
+# inlines it (GCC bug 105329), which this release of mingw-w64's compilers does at -O3.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")

@@ -3,8 +3,11 @@
 # scripts/build-windows.sh and the Linux build with scripts/setup.sh, installs wine64 when
 # missing, then:
 #   - ctest in build-win64 (the hubserve unit tests and the map library's tests run through
-#     wine64; hubserve.exe's imported DLLs are checked), and the DLL check in build-win32,
-#     whose programs cannot run on this 64-bit-only system;
+#     wine64; hubserve.exe's and mapforge.exe's imported DLLs are checked), and the DLL checks
+#     in build-win32, whose programs cannot run on this 64-bit-only system;
+#   - the Windows editor's tests, a Linux program that starts build-win64's mapforge.exe under
+#     wine64 on private Xvfb servers (MAPFORGE_TEST_WINE, MAPFORGE_TEST_EXE): its picture of
+#     the sample map against the Linux build's, the map dialog, a save, the unsaved question;
 #   - hubserve's process tests and the client library's tests, Linux programs, against
 #     build-win64's hubserve.exe under wine64 (HUBSERVE_TEST_LOADER, HUBSERVE_TEST_EXE);
 #     those that Wine cannot show (a real Windows console, some addressing) skip themselves.
@@ -39,7 +42,19 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 cd "$win64"
 ctest --output-on-failure --timeout 300
 cd "$win32"
-ctest --output-on-failure --timeout 60 -R '^hub\.win\.'
+ctest --output-on-failure --timeout 60 -R '^(hub|mapforge)\.win\.'
 cd "$linux"
 HUBSERVE_TEST_LOADER=$wine HUBSERVE_TEST_EXE=$win64/hubserve/hubserve.exe \
   ctest --output-on-failure --timeout 120 -j "$(nproc)" -R '^hub\.(process|client)\.'
+
+# The editor's tests start mapforge.exe on private X servers of their own. Wine's desktop
+# process takes the display it is started with and keeps it while any program of its prefix
+# runs, so these tests have a prefix of their own that no persistent server holds open:
+# each test's program starts the desktop anew on its own display.
+"$wineserver" -k
+export WINEPREFIX=$win64/wine-prefix-editor
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot -i </dev/null >/dev/null 2>&1
+"$wineserver" -w
+MAPFORGE_TEST_WINE=$wine MAPFORGE_TEST_EXE=$win64/mapforge/mapforge.exe \
+  ctest --output-on-failure --timeout 300 -L '^wine$'

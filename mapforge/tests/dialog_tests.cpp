@@ -26,6 +26,7 @@
 #include "support/patience.h"
 #include "view/device.h"
 #include "edit/history.h"
+#include "platform/qt/qt_map_dialog.h"
 #include "view/map_dialog.h"
 #include "edit/map_edit.h"
 #include "edit/map_name.h"

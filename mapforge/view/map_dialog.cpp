@@ -1,4 +1,4 @@
-// The map dialog's procedure and the Qt window that feeds it.
+// The map dialog's procedure; the shells' windows (platform/qt/, platform/win32/) feed it.
 //
 // DialogFunc keeps no state between calls: the dialog's state lives in its fields and in the
 // map globals. Every edit of the X, Y or Z field, including the program's own writes, looks
@@ -7,15 +7,7 @@
 // Erase's 0) wins because it comes last.
 #include "view/map_dialog.h"
 
-#include <QCloseEvent>
-#include <QDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QStringList>
-
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -27,10 +19,9 @@
 #include "edit/map_load.h"
 #include "edit/unsaved.h"
 #include "map/map_list.h"
+#include "platform/dialogs/dialog_controls.h"
 #include "platform/files/atoi_rule.h"
 #include "platform/files/folder_list.h"
-#include "platform/files/name_text.h"
-#include "ui_map_dialog.h"
 
 namespace {
 
@@ -44,50 +35,31 @@ unsigned HighWord(WPARAM w) {
     return static_cast<unsigned>((w >> 16) & 0xFFFF);
 }
 
-QDialog *DialogOf(HWND hWnd) {
-    return static_cast<QDialog *>(hWnd);
-}
-
-// The text control behind an id: an edit field, or the edit line of the combo box.
-QLineEdit *TextControl(HWND hWnd, int id) {
-    const QString name =
-        id == IDC_FILES ? QStringLiteral("IDC_%1_edit").arg(id) : QStringLiteral("IDC_%1").arg(id);
-    return DialogOf(hWnd)->findChild<QLineEdit *>(name);
-}
-
 int GetDlgItemValue(HWND hWnd, int id) {
-    const QLineEdit *field = TextControl(hWnd, id);
-    return field ? AtoiRule(field->text().left(FieldReadLimit).toUtf8().constData()) : 0;
+    char text[FieldReadLimit + 1];
+    GetDlgItemTextA(hWnd, id, text, sizeof text);
+    return AtoiRule(text);
 }
 
-// Writing a field notifies the dialog like typing does (textChanged, i.e. EN_CHANGE), so the
-// coordinate look-up runs after each write into X, Y or Z.
+// Writing a field notifies the dialog like typing does (EN_CHANGE), so the coordinate
+// look-up runs after each write into X, Y or Z.
 void SetDlgItemValue(HWND hWnd, int id, int value) {
-    if (QLineEdit *field = TextControl(hWnd, id)) field->setText(QString::number(value));
-}
-
-void SetDlgItemTextA(HWND hWnd, int id, const char *text) {
-    if (QLineEdit *field = TextControl(hWnd, id))
-        field->setText(QString::fromStdString(NameToUtf8(text)));
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    SetDlgItemTextA(hWnd, id, text);
 }
 
 // The combo box's list gets the plain files of the folder, by name; folders, hidden files
 // and anything that is not a regular file stay out, as with a read-write directory listing.
-// The folder is read by bytes, so that maps named in code page 932 are listed too (shown
-// decoded); Qt's own listing leaves them out.
+// The folder is read by bytes, so that maps named in code page 932 are listed too.
 void DlgDirListComboBoxA(HWND hWnd, const char *path, int id) {
-    auto *list = DialogOf(hWnd)->findChild<QListWidget *>(QStringLiteral("IDC_%1_list").arg(id));
-    if (!list) return;
-    list->clear();
-    QStringList names;
+    ComboResetContent(hWnd, id);
     for (const std::string &name : PlainFilesOf(path))
-        if (name[0] != '.') names << QString::fromStdString(NameToUtf8(name));
-    names.sort();
-    list->addItems(names);
+        if (name[0] != '.') ComboAddString(hWnd, id, name.c_str());
 }
 
 void DestroyWindow(HWND hWnd) {
-    DialogOf(hWnd)->done(0);
+    EndDialog(hWnd, 0);
 }
 
 // The cell code at (x, y, z), or 0 when no cell is stored there.
@@ -191,101 +163,18 @@ BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
     }
 }
 
-namespace {
-
-// Turns the window's events into the dialog procedure's messages. Escape is the IDCANCEL
-// command (the Load button's id), not a way out; the close box and Alt+F4, which Windows
-// gives every dialog with a system menu, send WM_CLOSE. Without a window manager nobody
-// else turns Alt+F4 into a close, so the dialog does it itself.
-class MapDialogWindow : public QDialog {
-  public:
-    explicit MapDialogWindow(QWidget *owner) : QDialog(owner) {}
-
-  protected:
-    void keyPressEvent(QKeyEvent *e) override {
-        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-            DialogFunc(this, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            return;
-        }
-        if (e->key() == Qt::Key_F4 && e->modifiers() == Qt::AltModifier) {
-            DialogFunc(this, WM_CLOSE, 0, 0);
-            return;
-        }
-        QDialog::keyPressEvent(e);
-    }
-    void closeEvent(QCloseEvent *e) override {
-        if (isVisible()) DialogFunc(this, WM_CLOSE, 0, 0);
-        e->accept();
-    }
-
-  public:
-    Ui::MapDialog ui_;
-};
-
-} // namespace
-
-QDialog *CreateMapDialog(HWND owner) {
-    auto *dialog = new MapDialogWindow(static_cast<QWidget *>(owner));
-    dialog->ui_.setupUi(dialog);
-    HWND hWnd = dialog;
-
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        const int id = button->objectName().mid(4).toInt();
-        QObject::connect(button, &QPushButton::clicked, dialog, [hWnd, id] {
-            DialogFunc(hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        });
-    }
-    for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP, IDC_LINE}) {
-        QObject::connect(TextControl(hWnd, id), &QLineEdit::textChanged, dialog, [hWnd, id] {
-            DialogFunc(hWnd, WM_COMMAND, MAKEWPARAM(id, EN_CHANGE), 0);
-        });
-    }
-    // A simple combo box copies the list item the user picks into its edit line.
-    QObject::connect(dialog->ui_.IDC_1005_list, &QListWidget::currentTextChanged,
-                     dialog->ui_.IDC_1005_edit, &QLineEdit::setText);
-
-    if (DialogFunc(hWnd, WM_INITDIALOG, 0, 0)) {
-        // The first tab stop takes the focus with its text selected, so typing replaces it.
-        dialog->ui_.IDC_1001->setFocus(Qt::TabFocusReason);
-        dialog->ui_.IDC_1001->selectAll();
-    }
-    return dialog;
-}
-
-void ShowCellInMapDialog(QDialog *dialog, const Data *cell) {
-    HWND hWnd = dialog;
+void ShowCellInMapDialog(HWND hWnd, const Data *cell) {
     // The fields show the cell itself: the coordinate look-up, which a map in any order
     // can mislead and which warns about coordinates outside the grid, is left out.
     for (int id : {IDC_X, IDC_Y, IDC_Z, IDC_NO, IDC_CP}) {
-        QLineEdit *field = TextControl(hWnd, id);
-        const QSignalBlocker quiet(field);
         const int value = id == IDC_X    ? cell->X
                           : id == IDC_Y  ? cell->Y
                           : id == IDC_Z  ? cell->Z
                           : id == IDC_NO ? CellNO(cell->Code)
                                          : CellCP(cell->Code);
-        field->setText(QString::number(value));
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", value);
+        SetDlgItemTextQuietA(hWnd, id, text);
     }
-    TextControl(hWnd, IDC_X)->selectAll();
-}
-
-// Dialog units to pixels for the dialog's font, as Windows converts them (MulDiv by the base
-// units 7 x 14 over 4 x 8, rounded half away from zero); res/map_dialog.ui uses the same.
-static int DialogUnitsToPixelsX(int x) { return (x * 7 + (x < 0 ? -2 : 2)) / 4; }
-static int DialogUnitsToPixelsY(int y) { return (y * 14 + (y < 0 ? -4 : 4)) / 8; }
-
-// The template's position, in dialog units.
-constexpr int TemplateX = 0;
-constexpr int TemplateY = 0;
-
-void OpenMapDialog(HWND owner, HWND view, const Data *cell) {
-    QDialog *dialog = CreateMapDialog(owner);
-    if (cell) ShowCellInMapDialog(dialog, cell);
-    if (const auto *main = static_cast<QWidget *>(view)) {
-        const QPoint at(DialogUnitsToPixelsX(TemplateX), DialogUnitsToPixelsY(TemplateY));
-        dialog->move(main->mapToGlobal(at));
-    }
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->exec();
-    delete dialog;
+    SelectDlgItemText(hWnd, IDC_X);
 }

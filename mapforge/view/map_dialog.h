@@ -1,16 +1,15 @@
 // The map dialog: the editor's only editing surface. It addresses one cell by X, Y and Z,
 // edits its object number NO and check-point mark CP, sets the cell width LINE, saves and
 // loads maps and proposes random values. DialogFunc holds the behaviour, one case per
-// message and command, in the shape of a Win32 dialog procedure; the window built from
-// res/map_dialog.ui only turns its Qt events into those messages.
+// message and command, in the shape of a Win32 dialog procedure, and reaches the controls
+// through platform/dialogs/dialog_controls.h; each shell's window (Qt: res/map_dialog.ui,
+// Win32: res/map_dialog.rc) only turns its events into those messages.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/dialogs/dialogs.h"
 #include "view/messages.h"
-
-class QDialog;
 
 using UINT = unsigned;
 using WPARAM = std::uintptr_t;
@@ -44,21 +43,18 @@ constexpr int IDC_REMOVE = 1011;
 constexpr int IDC_FILES = 1005;
 constexpr int IDC_LIST = 1009;
 
-// hWnd is the dialog (a QDialog*). Returns what a dialog procedure returns.
+// hWnd is the dialog (the shell's). Returns what a dialog procedure returns.
 BOOL DialogFunc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Builds the dialog from its template (owner: a QWidget*, or null for none), runs
-// WM_INITDIALOG and gives the focus to the X field, but does not show it. The caller owns
-// the dialog. Closing it (close box, Alt+F4) ends it with result 0.
-QDialog *CreateMapDialog(HWND owner);
-
-// Fills X, Y, Z, NO and CP with a cell's coordinates and its code's two parts.
+// Fills X, Y, Z, NO and CP with a cell's coordinates and its code's two parts, without the
+// coordinate look-up, and selects the X field's text.
 struct Data;
-void ShowCellInMapDialog(QDialog *dialog, const Data *cell);
+void ShowCellInMapDialog(HWND dialog, const Data *cell);
 
 // Runs the map dialog modally and returns once it is closed. The view's F1 calls it with no
 // owner window and the main window as view, and with the highlighted cell when there is one
 // (null: the fields start as WM_INITDIALOG sets them); no frame is drawn until it returns.
-// The template's position is measured from the client area of view (a QWidget*); with none,
-// Qt places the dialog.
+// The template's position is measured from the client area of view (the shell's window);
+// with none, the system places the dialog. Each shell defines it (platform/qt/qt_map_dialog.cpp,
+// platform/win32/win32_map_dialog.cpp).
 void OpenMapDialog(HWND owner, HWND view, const Data *cell = nullptr);

@@ -9,91 +9,47 @@
 #include "view/frame.h"
 #include "view/shell.h"
 #include "view/startup.h"
+#include "view/surfaces.h"
 #include "view/xfile.h"
 
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
-
 #include <cstdio>
-
-// The off-screen surface and its context; alive between OffscreenOpen and OffscreenClose.
-static QOffscreenSurface *Surface;
-static QOpenGLContext *Context;
-static QOpenGLFramebufferObject *FrameBuffer;
-static int SurfaceWidth, SurfaceHeight;
-
-static void MakeCurrent() {
-    Context->makeCurrent(Surface);
-    FrameBuffer->bind();
-}
-
-static bool CreateContext() {
-    Context = new QOpenGLContext;
-    Context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!Context->create() || !Context->makeCurrent(Surface))
-        return false;
-    FrameBuffer = new QOpenGLFramebufferObject(SurfaceWidth, SurfaceHeight,
-                                               QOpenGLFramebufferObject::Depth);
-    return FrameBuffer->isValid() && FrameBuffer->bind();
-}
-
-static void DestroyContext() {
-    if (Context)
-        Context->makeCurrent(Surface);
-    delete FrameBuffer;
-    FrameBuffer = nullptr;
-    if (Context)
-        Context->doneCurrent();
-    delete Context;
-    Context = nullptr;
-}
+#include <vector>
 
 bool OffscreenOpen(int width, int height) {
-    SurfaceWidth = width;
-    SurfaceHeight = height;
     if (!OpenGLAvailable()) {
         MessageBoxA(nullptr, "Direct3D の作成に失敗しました。", "ERROR", MB_ICONERROR);
         return false;
     }
     ShellPresentParameters(static_cast<unsigned>(width), static_cast<unsigned>(height));
-    Surface = new QOffscreenSurface;
-    Surface->setFormat(QSurfaceFormat::defaultFormat());
-    Surface->create();
-    if (!CreateContext() || !(lpD3DDevice = CreateDevice(&param))) {
+    if (!OffscreenSurfaceOpen(width, height) || !(lpD3DDevice = CreateDevice(&param))) {
         MessageBoxA(nullptr, "DirectX9が初期化できません。\n未対応のパソコンと思われます。",
                     "ERROR", MB_ICONERROR);
-        DestroyContext();
-        delete Surface;
-        Surface = nullptr;
+        OffscreenSurfaceClose();
         return false;
     }
-    MakeDeviceCurrent = MakeCurrent;
+    MakeDeviceCurrent = OffscreenSurfaceMakeCurrent;
     OnMapChanged(XFileFollowMap);
     return true;
 }
 
 void OffscreenFrame() {
-    MakeCurrent();
+    OffscreenSurfaceMakeCurrent();
     DrawFrame();
 }
 
-QImage OffscreenImage() {
-    MakeCurrent();
-    return FrameBuffer->toImage().convertToFormat(QImage::Format_RGB32);
+RgbaImage OffscreenPicture() {
+    RgbaImage picture;
+    OffscreenSurfaceRead(&picture);
+    return picture;
 }
 
 void OffscreenLoseContext() {
-    DestroyContext();
-    CreateContext();
+    OffscreenSurfaceRenew();
 }
 
 void OffscreenClose() {
     MakeDeviceCurrent = nullptr;
-    DestroyContext();
-    delete Surface;
-    Surface = nullptr;
+    OffscreenSurfaceClose();
 }
 
 int RenderMain(const CommandLine *cl) {
@@ -114,11 +70,14 @@ int RenderMain(const CommandLine *cl) {
     }
     for (int n = 0; n < cl->Frames; n++)
         OffscreenFrame();
-    QImage img = OffscreenImage();
-    MakeCurrent();
+    const RgbaImage img = OffscreenPicture();
+    OffscreenSurfaceMakeCurrent();
     ShutDown();
     OffscreenClose();
-    if (!img.save(QString::fromLocal8Bit(cl->Render), "PNG")) {
+    std::vector<unsigned char> png;
+    std::FILE *fp = EncodePng(img, false, &png) ? std::fopen(cl->Render, "wb") : nullptr;
+    const bool written = fp && std::fwrite(png.data(), 1, png.size(), fp) == png.size();
+    if ((fp && std::fclose(fp) != 0) || !written) {
         std::fprintf(stderr, "mapforge: cannot write %s\n", cl->Render);
         return 1;
     }

@@ -2,16 +2,17 @@
 // on an off-screen surface, for tests and thumbnails.
 #pragma once
 
-#include <QImage>
+#include "platform/image/image_codec.h"
 
-// Holds an OpenGL context, an off-screen surface and a frame buffer of the given size. Needs
-// a QGuiApplication. Open fails (false) when OpenGL or the device cannot be had; the
-// failure's message box has been shown by then.
+// Holds an OpenGL context, an off-screen surface and a frame buffer of the given size (the
+// shell's: view/surfaces.h; with Qt it needs a QGuiApplication). Open fails (false) when
+// OpenGL or the device cannot be had; the failure's message box has been shown by then.
 bool OffscreenOpen(int width, int height);
 // Draws one frame into the frame buffer.
 void OffscreenFrame();
-// The frame buffer's picture, top row first.
-QImage OffscreenImage();
+// The frame buffer's picture, opaque, top row first. (The Qt shell's OffscreenImage in
+// platform/qt/qt_surfaces.h gives it as a QImage.)
+RgbaImage OffscreenPicture();
 // Replaces the context by a new one, as when the old one is lost (for tests).
 void OffscreenLoseContext();
 void OffscreenClose();

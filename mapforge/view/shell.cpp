@@ -5,7 +5,7 @@
 #include "edit/map_load.h"
 #include "edit/map_name.h"
 #include "edit/unsaved.h"
-#include "platform/qt/qt_loop.h"
+#include "platform/system/message_loop.h"
 #include "platform/system/keys_state.h"
 #include "view/camera.h"
 #include "view/command_line.h"

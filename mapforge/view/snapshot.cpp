@@ -4,17 +4,15 @@
 #include "edit/map_name.h"
 #include "platform/files/name_text.h"
 #include "platform/files/new_file.h"
+#include "platform/image/image_codec.h"
 #include "platform/system/clock_ms.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QOpenGLWidget>
+#include "view/surfaces.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // How long the overlay names a picture.
 constexpr std::uint32_t NoteMillis = 2000;
@@ -32,9 +30,8 @@ static std::string Stem(const std::string &name) {
 }
 
 void SaveViewPicture(HWND window) {
-    auto *view = static_cast<QOpenGLWidget *>(window);
     // Bytes throughout: a map or folder named in code page 932 is no UTF-8, and a round trip
-    // through QString would turn its characters into U+FFFD.
+    // through UTF-16 would turn its characters into U+FFFD.
     std::string folder, stem;
     if (CurrentMapName.HasFile) {
         // FileName is relative to the folder the map was loaded or saved in.
@@ -53,12 +50,13 @@ void SaveViewPicture(HWND window) {
     // The picture holds the map as --render draws it for this camera, with the overlay's two
     // lines: the frame is drawn once more without the pointer's outline, its line, the notes
     // and the help.
+    RgbaImage picture;
+    bool alpha = false;
     PictureFrame = true;
-    const QImage picture = view->grabFramebuffer();
+    const bool grabbed = GrabViewPicture(window, &picture, &alpha);
     PictureFrame = false;
-    QByteArray png;
-    QBuffer buffer(&png);
-    const bool encoded = buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG");
+    std::vector<unsigned char> png;
+    const bool encoded = grabbed && EncodePng(picture, alpha, &png);
 
     std::string written;
     for (int n = 1; encoded && n < 1000000 && written.empty(); n++) {
@@ -73,8 +71,7 @@ void SaveViewPicture(HWND window) {
             break;  // not a name in use: the folder cannot be written
         }
         const bool whole =
-            std::fwrite(png.constData(), 1, static_cast<std::size_t>(png.size()), fp) ==
-            static_cast<std::size_t>(png.size());
+            std::fwrite(png.data(), 1, png.size(), fp) == png.size();
         if (std::fclose(fp) == 0 && whole) {
             written = path;
         } else {

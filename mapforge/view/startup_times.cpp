@@ -1,8 +1,6 @@
 #include "view/startup_times.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMessageBox>
+#include "platform/system/message_loop.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,25 +12,11 @@ namespace {
 bool TimesOn;
 bool Drawn, Shown;
 
-// Presses Enter on each message box once it has painted itself: the box has then been made,
-// laid out and drawn, all of which a person would wait for too.
-class BoxAnswerer : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *obj, QEvent *e) override {
-        auto *box = qobject_cast<QMessageBox *>(obj);
-        if (box && e->type() == QEvent::Paint && !box->property("startupAnswered").toBool()) {
-            box->setProperty("startupAnswered", true);
-            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return,
-                                                           Qt::NoModifier));
-        }
-        return false;
-    }
-};
-
 } // namespace
+
+bool StartupTimesOn() {
+    return TimesOn;
+}
 
 void StartupTimesInit() {
     const char *v = std::getenv("MAPFORGE_STARTUP_TIMES");
@@ -48,11 +32,6 @@ void StartupMark(const char *step) {
     std::fflush(stderr);
 }
 
-void StartupAnswerBoxes() {
-    if (TimesOn)
-        qApp->installEventFilter(new BoxAnswerer(qApp));
-}
-
 void StartupFrameDrawn() {
     if (TimesOn && !Drawn)
         StartupMark("frame-drawn");
@@ -64,5 +43,5 @@ void StartupFrameShown() {
         return;
     Shown = true;
     StartupMark("first-frame");
-    QCoreApplication::quit();
+    PostQuitMessage(0);
 }

@@ -10,8 +10,9 @@
 void StartupTimesInit();
 // Writes the step with the time now.
 void StartupMark(const char *step);
-// Once the application exists: the boxes are answered from now on.
-void StartupAnswerBoxes();
+// Whether the variable is set. The shell answers its boxes then, from the time its
+// application exists (Qt: platform/qt/qt_main.cpp).
+bool StartupTimesOn();
 // The window drew a frame (not a held one) ...
 void StartupFrameDrawn();
 // ... and the window's contents reached the screen: the first time after a drawn frame, the

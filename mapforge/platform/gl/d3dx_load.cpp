@@ -2,15 +2,13 @@
 
 #include "platform/files/file_bytes.h"
 #include "platform/files/file_lookup.h"
+#include "platform/image/image_codec.h"
 #include "platform/xfile/mesh_file.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 bool D3DXLoadMeshFromXA(const char *file, unsigned, GLDevice *dev, D3DXMATERIAL **materials,
@@ -39,19 +37,16 @@ void D3DXMaterialsRelease(D3DXMATERIAL *materials, unsigned num) {
     delete[] materials;
 }
 
-// The file is opened by its bytes: Qt's file names are UTF-8, which a code page 932 name
-// is not. Its suffix hints the format, as it does when Qt opens the file by name.
-static QImage ImageFromFile(const char *path) {
+// The file is read by its bytes, so that a code page 932 name opens too. Its suffix hints the
+// format, as it does when a decoder opens the file by name.
+static bool ImageFromFile(const char *path, RgbaImage *img) {
     std::vector<unsigned char> data;
-    if (!ReadFileBytes(path, &data)) return {};
-    QByteArray bytes(reinterpret_cast<const char *>(data.data()), static_cast<qsizetype>(data.size()));
+    if (!ReadFileBytes(path, &data)) return false;
     const char *dot = std::strrchr(path, '.');
     const char *slash = std::strrchr(path, '/');
-    QByteArray suffix = dot && (!slash || dot > slash) ? QByteArray(dot + 1).toLower() : QByteArray();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImage img = QImageReader(&buffer, suffix).read();
-    return img.isNull() ? QImage::fromData(bytes) : img;
+    std::string suffix = dot && (!slash || dot > slash) ? dot + 1 : "";
+    for (char &c : suffix) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return DecodeImage(data.data(), data.size(), suffix.c_str(), img);
 }
 
 bool D3DXCreateTextureFromFileA(GLDevice *dev, const char *file, GLTexture **texture) {
@@ -59,10 +54,9 @@ bool D3DXCreateTextureFromFileA(GLDevice *dev, const char *file, GLTexture **tex
     char path[1024];
     if (!file || !ResolveFileName(file, path, sizeof path))
         return false;
-    QImage img = ImageFromFile(path);
-    if (img.isNull())
+    RgbaImage img;
+    if (!ImageFromFile(path, &img))
         return false;
-    img.convertTo(QImage::Format_RGBA8888);
-    *texture = TextureCreate(dev, img.constBits(), img.width(), img.height());
+    *texture = TextureCreate(dev, img.Pixels.data(), img.Width, img.Height);
     return true;
 }

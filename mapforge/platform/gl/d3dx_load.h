@@ -14,6 +14,6 @@ bool D3DXLoadMeshFromXA(const char *file, unsigned options, GLDevice *dev,
                         D3DXMATERIAL **materials, unsigned *num, GLMesh **mesh);
 void D3DXMaterialsRelease(D3DXMATERIAL *materials, unsigned num);
 
-// Any image format Qt reads (BMP, PNG, JPEG, TGA with the image-formats plugins), with
+// Any image format the shell decodes (image_codec.h: BMP, PNG, JPEG at least), with
 // mipmaps. A null or missing name fails.
 bool D3DXCreateTextureFromFileA(GLDevice *dev, const char *file, GLTexture **texture);

@@ -26,20 +26,20 @@ struct GLBatch {
 };
 
 // Into the buffers, reusing their storage when it is large enough.
-static void Upload(QOpenGLFunctions_2_1 *gl, GLenum target, GLuint name, std::size_t *capacity,
+static void Upload(GLFunctions *gl, GLenum target, GLuint name, std::size_t *capacity,
                    const void *data, std::size_t bytes) {
     gl->glBindBuffer(target, name);
     if (bytes > *capacity) {
-        gl->glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+        gl->glBufferData(target, static_cast<std::ptrdiff_t>(bytes), data, GL_STATIC_DRAW);
         *capacity = bytes;
     } else if (bytes > 0) {
-        gl->glBufferSubData(target, 0, static_cast<GLsizeiptr>(bytes), data);
+        gl->glBufferSubData(target, 0, static_cast<std::ptrdiff_t>(bytes), data);
     }
 }
 
 static void UploadBatch(GLBatch *b) {
     GLDevice *dev = b->Device;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     if (!gl)
         return;
     if (b->Generation != dev->Generation) {
@@ -92,7 +92,7 @@ void MeshBatchDrawSubset(GLBatch *b, unsigned subset) {
     if (subset >= b->Subsets.size() || b->Subsets[subset].IndexCount == 0 || b->Copies == 0)
         return;
     GLDevice *dev = b->Device;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     if (!gl)
         return;
     if (!b->Uploaded || b->Generation != dev->Generation)
@@ -109,7 +109,7 @@ void MeshBatchRelease(GLBatch *b) {
         return;
     GLDevice *dev = b->Device;
     if (dev->gl && b->Generation == dev->Generation &&
-        QOpenGLContext::currentContext() == dev->Context) {
+        GLCurrentContext() == dev->Context) {
         dev->gl->glDeleteBuffers(1, &b->VertexBuffer);
         dev->gl->glDeleteBuffers(1, &b->IndexBuffer);
     }

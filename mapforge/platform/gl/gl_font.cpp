@@ -1,17 +1,13 @@
-// The overlay font (ID3DXFont): text rasterised by Qt into a texture, drawn as one quad.
+// The overlay font (ID3DXFont): text rasterised by the shell (text_raster.h) into a texture,
+// drawn as one quad.
 #include "platform/gl/gl_local.h"
-
-#include <QFont>
-#include <QFontMetrics>
-#include <QImage>
-#include <QPainter>
-#include <QString>
+#include "platform/gl/text_raster.h"
 
 #include <string>
 
 struct OverlayFont {
     GLDevice *Device;
-    QFont Font;
+    int Height, Weight;
     GLTexture *Texture;  // the rasterised text, rebuilt when text or colours change
     std::string Text;
     std::uint32_t Colour;
@@ -25,35 +21,22 @@ constexpr int PanelMargin = 6;
 OverlayFont *FontCreate(GLDevice *dev, int height, int weight) {
     OverlayFont *font = new OverlayFont{};
     font->Device = dev;
-    font->Font.setPixelSize(height);
-    // Win32 weights run 100..1000 in steps of 100 as Qt's do; 1000 is clamped to Black.
-    font->Font.setWeight(static_cast<QFont::Weight>(weight > 900 ? 900 : (weight < 100 ? 100 : weight)));
+    font->Height = height;
+    font->Weight = weight;
     return font;
 }
 
-static void RasteriseText(OverlayFont *font, const char *text, std::uint32_t argb) {
-    QString s = QString::fromUtf8(text);
-    QFontMetrics fm(font->Font);
-    QRect box = fm.boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::AlignTop, s);
-    int w = box.width() > 0 ? box.right() + 2 : 1;
-    int h = box.height() > 0 ? box.bottom() + 2 : 1;
+static void Rasterise(OverlayFont *font, const char *text, std::uint32_t argb) {
     const int margin = font->Background ? PanelMargin : 0;
-    QImage img(w + 2 * margin, h + 2 * margin, QImage::Format_RGBA8888_Premultiplied);
-    img.fill(font->Background ? QColor::fromRgba(font->Background) : QColor(Qt::transparent));
-    QPainter p(&img);
-    p.setFont(font->Font);
-    p.setPen(QColor::fromRgba(argb));
-    p.drawText(QRect(margin, margin, w, h), Qt::AlignLeft | Qt::AlignTop, s);
-    p.end();
-    w += 2 * margin;
-    h += 2 * margin;
+    RgbaImage img;
+    RasteriseText(text, font->Height, font->Weight, argb, font->Background, margin, &img);
     TextureRelease(font->Texture);
     GLDevice *dev = font->Device;
     GLTexture *keep = dev->Texture;
-    font->Texture = TextureCreate(dev, img.constBits(), w, h);
+    font->Texture = TextureCreate(dev, img.Pixels.data(), img.Width, img.Height);
     dev->Texture = keep;
-    font->TextWidth = w;
-    font->TextHeight = h;
+    font->TextWidth = img.Width;
+    font->TextHeight = img.Height;
     font->Text = text;
     font->Colour = argb;
 }
@@ -72,11 +55,11 @@ void FontDrawText(OverlayFont *font, const char *text, std::uint32_t argb) {
 
 void FontDrawTextAt(OverlayFont *font, int x, int y, const char *text, std::uint32_t argb) {
     GLDevice *dev = font->Device;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     if (!gl)
         return;
     if (!font->Texture || argb != font->Colour || font->Text != text)
-        RasteriseText(font, text, argb);
+        Rasterise(font, text, argb);
     GLTexture *tex = font->Texture;
     if (tex->Generation != dev->Generation)
         UploadTexture(tex);

@@ -6,7 +6,7 @@
 void PlaceLights(GLDevice *dev) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     gl->glMatrixMode(GL_MODELVIEW);
     gl->glLoadMatrixf(&dev->View.m[0][0]);
     for (unsigned i = 0; i < MaxLights; i++) {
@@ -34,7 +34,7 @@ void PlaceLights(GLDevice *dev) {
 void ApplyLight(GLDevice *dev, unsigned i) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     const D3DLIGHT9 &l = dev->Light[i];
     GLenum id = GL_LIGHT0 + i;
     if (!dev->LightOn[i]) {
@@ -60,7 +60,7 @@ void ApplyLight(GLDevice *dev, unsigned i) {
 void ApplyMaterial(GLDevice *dev) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     const D3DMATERIAL9 &m = dev->Material;
     // Specular highlights are off by default in Direct3D and the editor never turns them on.
     static const GLfloat none[4] = {0, 0, 0, 1};

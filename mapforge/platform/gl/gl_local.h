@@ -5,17 +5,18 @@
 
 #include "platform/gl/gl_device.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions_2_1>
+#include "platform/gl/gl_context.h"
+#include "platform/gl/gl_functions.h"
 
 constexpr unsigned MaxLights = 8;
 
 struct GLDevice {
     // Null while the device is lost: its context went away and no reset has bound a new
     // one. Every call is then dropped, as a lost Direct3D device drops them.
-    QOpenGLContext *Context;
-    QOpenGLFunctions_2_1 *gl;
-    QMetaObject::Connection ContextGone;
+    GLContextId Context;
+    GLFunctions *gl;  // &Functions while bound, else null
+    GLFunctions Functions;
+    void *ContextGone;  // the watch on Context (gl_context.h)
     // Bumped whenever a new context takes over: a resource made under another generation
     // holds names of a context that is gone.
     unsigned Generation;

@@ -9,7 +9,7 @@
 void ApplyTextureFilter(GLDevice *dev) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     unsigned mag = dev->SamplerState[D3DSAMP_MAGFILTER];
     unsigned min = dev->SamplerState[D3DSAMP_MINFILTER];
     unsigned mip = dev->SamplerState[D3DSAMP_MIPFILTER];
@@ -52,7 +52,7 @@ void UploadTexture(GLTexture *tex) {
     if (!tex->Device->gl)
         return;
     GLDevice *dev = tex->Device;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     gl->glGenTextures(1, &tex->Name);
     gl->glBindTexture(GL_TEXTURE_2D, tex->Name);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -77,7 +77,7 @@ void UploadTexture(GLTexture *tex) {
 void BindTexture(GLDevice *dev) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     GLTexture *tex = dev->Texture;
     if (!tex) {
         gl->glBindTexture(GL_TEXTURE_2D, 0);
@@ -101,16 +101,16 @@ void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex) {
 static void UploadMesh(GLMesh *mesh) {
     if (!mesh->Device->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = mesh->Device->gl;
+    GLFunctions *gl = mesh->Device->gl;
     gl->glGenBuffers(1, &mesh->VertexBuffer);
     gl->glBindBuffer(GL_ARRAY_BUFFER, mesh->VertexBuffer);
     gl->glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(mesh->Data.NumVertices * sizeof(MeshVertex)),
+                     static_cast<std::ptrdiff_t>(mesh->Data.NumVertices * sizeof(MeshVertex)),
                      mesh->Data.Vertices, GL_STATIC_DRAW);
     gl->glGenBuffers(1, &mesh->IndexBuffer);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->IndexBuffer);
     gl->glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(mesh->Data.NumIndices * sizeof(std::uint32_t)),
+                     static_cast<std::ptrdiff_t>(mesh->Data.NumIndices * sizeof(std::uint32_t)),
                      mesh->Data.Indices, GL_STATIC_DRAW);
     mesh->Generation = mesh->Device->Generation;
 }
@@ -125,7 +125,7 @@ GLMesh *MeshCreate(GLDevice *dev, MeshFile *data) {
 }
 
 void BindMeshArrays(GLDevice *dev, GLuint vertices, GLuint indices) {
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     gl->glBindBuffer(GL_ARRAY_BUFFER, vertices);
     gl->glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
     gl->glEnableClientState(GL_VERTEX_ARRAY);
@@ -141,7 +141,7 @@ void MeshDrawSubset(GLMesh *mesh, unsigned subset) {
     if (subset >= mesh->Data.NumMaterials || mesh->Data.Subsets[subset].IndexCount == 0)
         return;
     GLDevice *dev = mesh->Device;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     if (!gl)
         return;
     if (mesh->Generation != dev->Generation)
@@ -157,7 +157,7 @@ void MeshRelease(GLMesh *mesh) {
         return;
     GLDevice *dev = mesh->Device;
     if (dev->gl && mesh->Generation == dev->Generation &&
-        QOpenGLContext::currentContext() == dev->Context) {
+        GLCurrentContext() == dev->Context) {
         dev->gl->glDeleteBuffers(1, &mesh->VertexBuffer);
         dev->gl->glDeleteBuffers(1, &mesh->IndexBuffer);
     }
@@ -188,11 +188,11 @@ void TextureRelease(GLTexture *tex) {
     GLDevice *dev = tex->Device;
     if (dev->Texture == tex) {
         dev->Texture = nullptr;
-        if (QOpenGLContext::currentContext() == dev->Context)
+        if (GLCurrentContext() == dev->Context)
             BindTexture(dev);
     }
     if (dev->gl && tex->Generation == dev->Generation &&
-        QOpenGLContext::currentContext() == dev->Context)
+        GLCurrentContext() == dev->Context)
         dev->gl->glDeleteTextures(1, &tex->Name);
     delete[] tex->Pixels;
     delete tex;

@@ -1,9 +1,8 @@
 // The device's context and lifetime, its render states and its transforms.
 #include "platform/gl/gl_local.h"
 
-#include <QOpenGLVersionFunctionsFactory>
-
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SANITIZE_ADDRESS__) && defined(__linux__)
 #include <dlfcn.h>
@@ -35,7 +34,7 @@ static GLenum CompareFunc(unsigned c) {
 static void ApplyRenderState(GLDevice *dev, unsigned state) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     unsigned v = dev->RenderState[state];
     switch (state) {
     case D3DRS_ZENABLE:
@@ -87,7 +86,7 @@ static void LoadProjection(GLDevice *dev) {
 void ApplyAll(GLDevice *dev) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     // Direct3D's fixed-function defaults where OpenGL's differ.
     static const GLfloat black[4] = {0, 0, 0, 1};
     gl->glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
@@ -115,26 +114,25 @@ void ApplyAll(GLDevice *dev) {
     BindTexture(dev);
 }
 
-static bool BindContext(GLDevice *dev) {
-    QObject::disconnect(dev->ContextGone);
+static void ContextGone(void *data) {
+    auto *dev = static_cast<GLDevice *>(data);
+    dev->ContextGone = nullptr;
     dev->Context = nullptr;
     dev->gl = nullptr;
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    if (!ctx || !ctx->isValid() || ctx->isOpenGLES())
-        return false;
-    QSurfaceFormat fmt = ctx->format();
-    if (fmt.version() < qMakePair(2, 1) || fmt.profile() == QSurfaceFormat::CoreProfile)
-        return false;
-    auto *gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(ctx);
-    if (!gl || !gl->initializeOpenGLFunctions())
+}
+
+static bool BindContext(GLDevice *dev) {
+    GLUnwatchContext(dev->ContextGone);
+    dev->ContextGone = nullptr;
+    dev->Context = nullptr;
+    dev->gl = nullptr;
+    GLContextId ctx = GLCurrentContext();
+    if (!ctx || !GLContextUsable(ctx) || !LoadGLFunctions(&dev->Functions))
         return false;
     dev->Context = ctx;
-    dev->gl = gl;
+    dev->gl = &dev->Functions;
     dev->Generation++;
-    dev->ContextGone = QObject::connect(ctx, &QOpenGLContext::aboutToBeDestroyed, [dev] {
-        dev->Context = nullptr;
-        dev->gl = nullptr;
-    });
+    dev->ContextGone = GLWatchContext(ctx, ContextGone, dev);
     return true;
 }
 
@@ -156,8 +154,7 @@ static void PinGraphicsDrivers() {
 }
 
 bool OpenGLAvailable() {
-    QOpenGLContext probe;
-    bool ok = probe.create();
+    bool ok = GLProbeContext();
     PinGraphicsDrivers();
     return ok;
 }
@@ -195,7 +192,7 @@ GLDevice *CreateDevice(const D3DPRESENT_PARAMETERS *param) {
 void DeviceRelease(GLDevice *dev) {
     if (!dev)
         return;
-    QObject::disconnect(dev->ContextGone);
+    GLUnwatchContext(dev->ContextGone);
     delete dev;
 }
 
@@ -215,8 +212,8 @@ void DeviceSetSurfaceSize(GLDevice *dev, int width, int height) {
 }
 
 bool DevicePresent(GLDevice *dev) {
-    QOpenGLContext *ctx = QOpenGLContext::currentContext();
-    if (!ctx || ctx != dev->Context || !ctx->isValid())
+    GLContextId ctx = GLCurrentContext();
+    if (!ctx || ctx != dev->Context || !dev->gl)
         return false;
     dev->gl->glFlush();
     return true;
@@ -225,7 +222,7 @@ bool DevicePresent(GLDevice *dev) {
 void DeviceClear(GLDevice *dev, unsigned flags, std::uint32_t argb, float z, unsigned stencil) {
     if (!dev->gl)
         return;
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) {
         gl->glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f,

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_loop.h"
+#include "platform/system/message_loop.h"
 
 #include <QCoreApplication>
 

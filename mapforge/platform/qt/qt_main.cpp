@@ -6,7 +6,7 @@
 #include "edit/unsaved.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/work_folder.h"
-#include "platform/gl/gl_surface.h"
+#include "platform/qt/qt_surface.h"
 #include "platform/qt/display.h"
 #include "platform/qt/palette_window.h"
 #include "platform/qt/qt_dialogs.h"
@@ -22,11 +22,35 @@
 #include "view/startup_times.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+namespace {
+
+// For the start-up benchmark: presses Enter on each message box once it has painted itself.
+// The box has then been made, laid out and drawn, all of which a person would wait for too.
+class BoxAnswerer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override {
+        auto *box = qobject_cast<QMessageBox *>(obj);
+        if (box && e->type() == QEvent::Paint && !box->property("startupAnswered").toBool()) {
+            box->setProperty("startupAnswered", true);
+            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return,
+                                                           Qt::NoModifier));
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 // The main window; alive from start-up to shutdown.
 static ViewWindow *Window;
@@ -163,7 +187,8 @@ int WinMain(int argc, char **argv) {
     QApplication app(argc, argv);
     XDisplayRelease();
     StartupMark("application");
-    StartupAnswerBoxes();
+    if (StartupTimesOn())
+        qApp->installEventFilter(new BoxAnswerer(qApp));
 
     // The picture's name is the user's, given where the editor was started.
     std::error_code ec;

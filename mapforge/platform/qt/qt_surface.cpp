@@ -1,4 +1,4 @@
-#include "platform/gl/gl_surface.h"
+#include "platform/qt/qt_surface.h"
 
 #include <QSurfaceFormat>
 

@@ -1,0 +1,21 @@
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+# Fails unless every DLL that EXE imports is one that ships with Windows: the C++ runtime,
+# libgcc, winpthreads and zlib must be linked in. Run as: cmake -DOBJDUMP=... -DEXE=... -P this.
+set(system kernel32.dll msvcrt.dll user32.dll gdi32.dll comdlg32.dll shell32.dll ole32.dll
+    opengl32.dll windowscodecs.dll advapi32.dll ntdll.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "no imported DLL found in ${EXE}: not a Windows program?")
+endif()
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "DLL Name: " "" dll "${line}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST system)
+    message(FATAL_ERROR "${EXE} needs ${dll}, which does not come with Windows")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()
