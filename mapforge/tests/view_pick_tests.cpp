@@ -1,5 +1,6 @@
 // The ray through a pixel and the cell boxes it meets; no window.
 #include "support/map_fixture.h"
+#include "view/build_plane.h"
 #include "view/pick.h"
 
 #include <cmath>
@@ -70,16 +71,21 @@ TEST_F(PickTest, TheNearestBoxTheRayEntersAndTheNeighbourAcrossItsFace) {
          {0, 0, 1}},
         {"the box is one cell width wide: 9.9 off the centre still hits", {{0, 0, 0, 1}},
          {9.9f, -9.9f, -100}, {0, 0, 1}, 20, 0, {0, 0, -1}, true, {0, 0, -1}},
-        {"10.1 off misses; one width along the ray", {{0, 0, 0, 1}},
-         {10.1f, 0, -100}, {0, 0, 1}, 20, -1, {}, true, {1, 0, -4}},
+        {"10.1 off misses; a level ray never meets the build plane", {{0, 0, 0, 1}},
+         {10.1f, 0, -100}, {0, 0, 1}, 20, -1, {}, false, {}},
         {"a taken neighbour (around the eye) is no place", {{0, 0, 0, 1}, {0, 0, -1, 1}},
          {0, 0, -20}, {0, 0, 1}, 20, 0, {0, 0, -1}, false, {}},
         {"a box around the eye is not picked", {{0, 0, 0, 1}, {0, 0, 2, 1}},
          {0, 0, 3}, {0, 0, 1}, 20, 1, {0, 0, -1}, true, {0, 0, 1}},
-        {"behind the eye is not picked; empty ray: one width along", {{0, 0, -3, 1}},
-         {0, 0, 0}, {0, 0, 1}, 20, -1, {}, true, {0, 0, 1}},
-        {"beyond the far plane is not picked", {{0, 0, 41, 1}},
-         {0, 0, -200}, {0, 0, 1}, 20, -1, {}, true, {0, 0, -9}},
+        {"behind the eye is not picked; an empty ray down lands on the plane", {{0, 0, -3, 1}},
+         {0, 0, 0}, {0, -0.6f, 0.8f}, 20, -1, {}, true, {0, 0, 1}},
+        {"the plane is the bottom of layer 0's cells, half a width down", {},
+         {45, 100, 0}, {0, -1, 0}, 20, -1, {}, true, {2, 0, 0}},
+        {"seen from below too", {}, {-45, -100, 0}, {0, 1, 0}, 20, -1, {}, true, {-2, 0, 0}},
+        {"a ray up from above the plane meets nothing", {}, {0, 0, 0}, {0, 0.6f, 0.8f}, 20, -1,
+         {}, false, {}},
+        {"beyond the far plane is not picked, nor the plane there", {{0, 0, 41, 1}},
+         {0, 0, -200}, {0, -0.008f, 0.999968f}, 20, -1, {}, false, {}},
         {"a negative width mirrors the grid", {{1, 0, 0, 1}},
          {-100, 0, 0}, {1, 0, 0}, -20, 0, {1, 0, 0}, true, {2, 0, 0}},
         {"width 0: nothing to point at", {{0, 0, 0, 1}}, {0, 0, -100}, {0, 0, 1}, 0, -1, {},
@@ -108,4 +114,28 @@ TEST_F(PickTest, TheNearestBoxTheRayEntersAndTheNeighbourAcrossItsFace) {
         }
     }
     LineW = 20;
+}
+
+TEST_F(PickTest, TheBuildPlaneMovesByLayersAndStaysInTheGrid) {
+    FreshLists();
+    LineW = 20;
+    const struct {
+        int raise;
+        int layer;
+        float hit_y;  // where a ray straight down meets it
+    } steps[] = {{1, 1, 10}, {2, 3, 50}, {-4, -1, -30}, {-997, -998, -19970},
+                 {-1, -998, -19970}};
+    PlaneLayer = 0;
+    for (const auto &s : steps) {
+        PlaneRaise(s.raise);
+        EXPECT_EQ(PlaneLayer, s.layer);
+        PickResult r = {};
+        PickCells({0, s.hit_y + 0.01f, 0}, {0, -1, 0}, 1000, 20, &r);
+        EXPECT_TRUE(r.HasTarget) << s.layer;
+        EXPECT_EQ(r.Target[1], s.layer);
+        r = {};
+        PickCells({0, s.hit_y - 0.01f, 0}, {0, -1, 0}, 1000, 20, &r);
+        EXPECT_FALSE(r.HasTarget) << "the plane is behind the eye";
+    }
+    PlaneLayer = 0;
 }

@@ -4,12 +4,15 @@
 #include "edit/map_edit.h"
 #include "edit/map_load.h"
 #include "edit/unsaved.h"
+#include "view/build_keys.h"
 #include "view/help.h"
 #include "view/pick.h"
 #include "platform/system/keys_state.h"
 #include "view/snapshot.h"
 
 bool ShortcutKey(HWND view, int vk, bool ctrl, bool shift, bool repeat) {
+    if (BuildKey(vk, ctrl, shift, repeat))
+        return true;
     if (ctrl) {
         switch (vk) {
         case 'Z':
