@@ -11,15 +11,21 @@ const char HelpText[] =
     "  F1  map dialog (on the highlighted cell)\n"
     "  F2  this help\n"
     "  F12  PNG of the view beside the map file\n"
-    "  Delete  erase the highlighted cell\n"
+    "  Delete  erase the selection, else the highlighted cell\n"
+    "  PageUp / PageDown  build plane one layer up / down\n"
+    "  Home  frame the whole map      F  frame the pointed cell\n"
+    "  Ctrl+C / X / V  copy / cut / paste the selection      Ctrl+arrows  move it\n"
     "  Ctrl+Z  undo      Ctrl+Y or Ctrl+Shift+Z  redo\n"
     "  Ctrl+S  save      Ctrl+Shift+S  save as      Ctrl+O  open\n"
     "  Escape  quit\n"
     "Mouse\n"
     "  point at a cell  highlight it (third overlay line: X Y Z code)\n"
     "  left click  place the brush (NO / CP last applied in the dialog)\n"
+    "    on the face pointed at, else on the build plane (the ghost shows where)\n"
     "  Shift + left click  erase the cell\n"
-    "  right drag  turn the camera      wheel  forward / back\n"
+    "  left drag  fill the box      Shift + drag (left or right)  erase the box\n"
+    "  Ctrl + drag  select a box      middle or Alt + left drag  orbit the pointed cell\n"
+    "  right drag  turn the camera      wheel  zoom toward the pointer\n"
     "  drop a .txt map on the window  open it";
 
 // The panel's font, made on first use on the view's device; freed by HelpRelease.
