@@ -87,14 +87,6 @@ Cells CellsOf(const std::string &text) {
     }
 }
 
-std::string Show(const Cells &cells) {
-    std::string s;
-    for (const auto &c : cells)
-        s += "(" + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
-             " " + std::to_string(c[3]) + ") ";
-    return s;
-}
-
 Cells Box(int x0, int z0, int x1, int z1, int code) {
     Cells out;
     for (int x = std::min(x0, x1); x <= std::max(x0, x1); x++)
@@ -224,22 +216,27 @@ TEST_F(Building, TheGhostShowsWhereAClickOnThePlanePlacesAndTheSkyTakesNothing) 
     EXPECT_EQ(CellsOf(Save("t.txt")), (Cells{{a[0], 0, a[2], 1}, {b[0], 0, b[2], 1}}));
 }
 
-// One left drag on the plane fills the box between the press and release cells with the
-// brush; one undo takes the whole floor away, one redo brings it back.
+// One left drag on the plane, from a camera high above, fills the box between the press and
+// release cells with the brush: a 40 x 40 floor. One undo takes the whole floor away, one
+// redo brings it back.
 TEST_F(Building, OneDragBuildsAFloorAndOneUndoTakesItAway) {
     Write("t.txt", MapText({{0, 5, 0, 2}}));
-    const Camera cam = {{0, 200, -150}, 45, 0};
+    const Camera cam = {{0, 850, 250}, 80, 0};
     StartEditor({"--map", "t.txt", "--camera", cam.Arg()});
-    const Pixel from = {180, 380}, to = {470, 200};
-    const std::array<int, 3> a = PlaneCell(cam, from), b = PlaneCell(cam, to);
-    ASSERT_GE(std::abs(b[0] - a[0]), 3);
-    ASSERT_GE(std::abs(b[2] - a[2]), 3);
+    // The middles of the far corner cells' bottoms, where the plane is.
+    const std::array<int, 3> a = {-20, 0, 0}, b = {19, 0, 39};
+    const Pixel from = Project(cam, a[0] * Width, -10, a[2] * Width);
+    const Pixel to = Project(cam, b[0] * Width, -10, b[2] * Width);
+    ASSERT_EQ(PlaneCell(cam, from), a);
+    ASSERT_EQ(PlaneCell(cam, to), b);
     Drag(from, to);
     Cells floor = Box(a[0], a[2], b[0], b[2], 1);
     Cells all = floor;
     all.insert({0, 5, 0, 2});
+    ASSERT_EQ(floor.size(), 1600u);
     const Cells saved = CellsOf(Save("t.txt"));
-    EXPECT_EQ(saved, all) << Show(saved);
+    EXPECT_EQ(saved.size(), all.size());
+    EXPECT_EQ(saved, all);
 
     FocusMain();
     Keys("ctrl+z");
