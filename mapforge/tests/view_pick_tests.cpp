@@ -1,6 +1,9 @@
 // The ray through a pixel and the cell boxes it meets; no window.
 #include "support/map_fixture.h"
 #include "view/build_plane.h"
+#include "view/camera.h"
+#include "view/framing.h"
+#include "view/gestures.h"
 #include "view/pick.h"
 
 #include <cmath>
@@ -138,4 +141,48 @@ TEST_F(PickTest, TheBuildPlaneMovesByLayersAndStaysInTheGrid) {
         EXPECT_FALSE(r.HasTarget) << "the plane is behind the eye";
     }
     PlaneLayer = 0;
+}
+
+// An orbit turns the camera about the pivot, which the picture keeps where it was; a frame of
+// a box puts every corner of it in the view.
+TEST_F(PickTest, AnOrbitKeepsItsPivotInPlaceAndAFramedBoxIsInTheView) {
+    const struct {
+        float yaw, pitch;
+        float want_rotx;  // the pitch within the keys' limits
+    } turns[] = {{30, 10, 30}, {-120, -25, 5}, {45, -100, -80}, {0, 200, 80}};
+    CameraPos = {15, 40, -120};
+    RotX = 20;
+    RotY = -10;
+    const D3DXVECTOR3 pivot = {40, -10, 60};
+    float x0, y0;
+    Project(CameraPos, RotX, RotY, pivot, &x0, &y0);
+    for (const auto &t : turns) {
+        const D3DXVECTOR3 before = CameraPos;
+        OrbitCamera(pivot, t.yaw, t.pitch);
+        EXPECT_FLOAT_EQ(RotX, t.want_rotx);
+        float x, y;
+        Project(CameraPos, RotX, RotY, pivot, &x, &y);
+        EXPECT_NEAR(x, x0, 0.05f) << t.yaw << " " << t.pitch;
+        EXPECT_NEAR(y, y0, 0.05f) << t.yaw << " " << t.pitch;
+        EXPECT_GT(std::fabs(CameraPos.x - before.x) + std::fabs(CameraPos.z - before.z), 1.0f);
+    }
+
+    LineW = 20;
+    for (const float rotx : {0.0f, 35.0f, -60.0f}) {
+        RotX = rotx;
+        RotY = 77;
+        CameraPos = {5000, 0, 0};
+        const CellBox box = {{-30, -4, 2}, {12, 9, 40}};
+        FrameBox(box);
+        for (int i = 0; i < 8; i++) {
+            const D3DXVECTOR3 corner = {i & 1 ? 250.0f : -610.0f, i & 2 ? 190.0f : -90.0f,
+                                        i & 4 ? 810.0f : 30.0f};
+            float x, y;
+            Project(CameraPos, RotX, RotY, corner, &x, &y);
+            EXPECT_TRUE(x >= 0 && x <= 640 && y >= 0 && y <= 480)
+                << rotx << ": corner " << i << " at " << x << ", " << y;
+        }
+    }
+    CameraPos = {0, 0, -200};
+    RotX = RotY = 0;
 }
