@@ -7,7 +7,9 @@
 #include "map/map_list.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 
 bool HasSelection;
 CellBox Selection;
@@ -53,13 +55,45 @@ struct OneStep {
 // The same rule as a click's: inside the grid, which keeps X off the file's terminator too.
 bool Writable(int x, int y, int z) { return InGrid(x, y, z) && StorableCell(x); }
 
+// The map's cells by place for one operation, so that writing each cell of a box does not
+// walk the whole list to find what is there: the first record from the head for each place,
+// as DataFind would find it. Made at the operation's start, kept up by Write.
+class CellIndex {
+  public:
+    CellIndex() {
+        for (Data *d = HeadData->Next; d != TailData; d = d->Next)
+            cells_.emplace(Key(d->X, d->Y, d->Z), d);
+    }
+    Data *Find(int x, int y, int z) const {
+        const auto it = cells_.find(Key(x, y, z));
+        return it == cells_.end() ? nullptr : it->second;
+    }
+    void Add(Data *d) { cells_.emplace(Key(d->X, d->Y, d->Z), d); }
+
+  private:
+    struct Place {
+        int X, Y, Z;
+        bool operator==(const Place &) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Place &p) const {
+            const std::uint64_t h = static_cast<std::uint32_t>(p.X) * 0x9E3779B97F4A7C15ULL ^
+                                    static_cast<std::uint32_t>(p.Y) * 0xC2B2AE3D27D4EB4FULL ^
+                                    static_cast<std::uint32_t>(p.Z) * 0x165667B19E3779F9ULL;
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+    static Place Key(int x, int y, int z) { return {x, y, z}; }
+    std::unordered_map<Place, Data *, Hash> cells_;
+};
+
 // Writes a cell with this code, over a cell already there. The search can miss a cell that
 // a map file brought out of its order, so the one there is looked for by its place first; a
 // new one goes where the search puts it, as the dialog's Apply would.
-bool Write(int x, int y, int z, int code) {
+bool Write(CellIndex &index, int x, int y, int z, int code) {
     if (!Writable(x, y, z))
         return false;
-    if (Data *d = DataFind(x, y, z)) {
+    if (Data *d = index.Find(x, y, z)) {
         if (d->Code != code) {
             HistoryRecode(DataIndex(d), d->Code, code);
             d->Code = code;
@@ -67,7 +101,11 @@ bool Write(int x, int y, int z, int code) {
         }
         return true;
     }
-    return EditSort(x, y, z, CellCP(code), CellNO(code));
+    if (!EditSort(x, y, z, CellCP(code), CellNO(code)))
+        return false;
+    // The search's cursor stays where the new record went in, right before it.
+    index.Add(NextData->Next);
+    return true;
 }
 
 std::vector<Data *> CellsIn(const CellBox &box) {
@@ -91,11 +129,12 @@ int BoxFill(const CellBox &box, int cp, int no) {
         return 0;
     const int code = CellCode(cp, no);
     OneStep step;
+    CellIndex index;
     int n = 0;
     for (int y = box.Min[1]; y <= box.Max[1]; y++)
         for (int z = box.Min[2]; z <= box.Max[2]; z++)
             for (int x = box.Min[0]; x <= box.Max[0]; x++)
-                n += Write(x, y, z, code);
+                n += Write(index, x, y, z, code);
     return n;
 }
 
@@ -125,6 +164,7 @@ int BoxPaste(const int at[3]) {
     if (!HeadData)
         return 0;
     OneStep step;
+    CellIndex index;
     int n = 0;
     for (const ClipCell &c : Clipboard) {
         const long long p[3] = {static_cast<long long>(at[0]) + c.Offset[0],
@@ -132,7 +172,8 @@ int BoxPaste(const int at[3]) {
                                 static_cast<long long>(at[2]) + c.Offset[2]};
         if (p[0] > INT32_MAX || p[1] > INT32_MAX || p[2] > INT32_MAX)
             continue;
-        n += Write(static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]), c.Code);
+        n += Write(index, static_cast<int>(p[0]), static_cast<int>(p[1]), static_cast<int>(p[2]),
+                   c.Code);
     }
     return n;
 }
@@ -164,7 +205,8 @@ bool BoxMove(CellBox *box, const int step[3]) {
     OneStep one;
     for (Data *d : cells)
         EditErase(d);
+    CellIndex index;
     for (const Data &d : values)
-        Write(d.X + step[0], d.Y + step[1], d.Z + step[2], d.Code);
+        Write(index, d.X + step[0], d.Y + step[1], d.Z + step[2], d.Code);
     return true;
 }
