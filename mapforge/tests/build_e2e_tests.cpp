@@ -55,17 +55,17 @@ Pixel Project(const Camera &c, double x, double y, double z) {
             static_cast<int>(std::floor((1 - vy / (vz * TanY)) / 2 * 480))};
 }
 
-// The cell of layer 0 whose bottom (the build plane, half a width below its centre) the ray
+// The cell of the layer whose bottom (the build plane, half a width below its centre) the ray
 // through the middle of pixel p meets.
-std::array<int, 3> PlaneCell(const Camera &c, Pixel p) {
+std::array<int, 3> PlaneCell(const Camera &c, Pixel p, int layer = 0) {
     double r[3], u[3], f[3];
     Axes(c, r, u, f);
     const double nx = (p.X + 0.5) / 640 * 2 - 1, ny = 1 - (p.Y + 0.5) / 480 * 2;
     double d[3];
     for (int a = 0; a < 3; a++)
         d[a] = f[a] + nx * TanX * r[a] + ny * TanY * u[a];
-    const double t = (-Width / 2 - c.Eye[1]) / d[1];
-    return {static_cast<int>(std::floor((c.Eye[0] + d[0] * t) / Width + 0.5)), 0,
+    const double t = (layer * Width - Width / 2 - c.Eye[1]) / d[1];
+    return {static_cast<int>(std::floor((c.Eye[0] + d[0] * t) / Width + 0.5)), layer,
             static_cast<int>(std::floor((c.Eye[2] + d[2] * t) / Width + 0.5))};
 }
 
@@ -214,6 +214,21 @@ TEST_F(Building, TheGhostShowsWhereAClickOnThePlanePlacesAndTheSkyTakesNothing) 
     Click(sky);
     const std::array<int, 3> a = PlaneCell(cam, {400, 330}), b = PlaneCell(cam, {200, 260});
     EXPECT_EQ(CellsOf(Save("t.txt")), (Cells{{a[0], 0, a[2], 1}, {b[0], 0, b[2], 1}}));
+
+    // PageUp twice: the plane is two layers up, and so are the ghost and the click.
+    FocusMain();
+    Keys("Page_Up Page_Up");
+    const Pixel p = {330, 420};
+    const std::array<int, 3> up = PlaneCell(cam, p, 2);
+    Hover(p);
+    EXPECT_TRUE(ScreenShows([&](const QImage &s) {
+        for (const Pixel &corner : Corners(cam, up[0], up[1], up[2]))
+            if (!ColourNear(s, corner, Cyan)) return false;
+        return true;
+    })) << "no ghost on the raised plane";
+    Click(p);
+    EXPECT_EQ(CellsOf(Save("t.txt")),
+              (Cells{{a[0], 0, a[2], 1}, {b[0], 0, b[2], 1}, {up[0], 2, up[2], 1}}));
 }
 
 // One left drag on the plane, from a camera high above, fills the box between the press and
