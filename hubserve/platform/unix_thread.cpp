@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -16,9 +17,25 @@ struct Thread {
 Thread *ThreadStart(ThreadEntry entry, void *arg) {
     Thread *th = new (std::nothrow) Thread;
     if (!th) return nullptr;
+    // The stop and list signals are for the thread that started the others: it is the one
+    // that waits in short slices and looks for them. A worker blocked in a long receive would
+    // otherwise be handed one and, where the handler's run waits for that call to return (as
+    // under a sanitizer's runtime), hold the stop back for the whole of its wait.
+    sigset_t hold, old;
+    sigemptyset(&hold);
+    sigaddset(&hold, SIGINT);
+    sigaddset(&hold, SIGTERM);
+    sigaddset(&hold, SIGHUP);
+    sigaddset(&hold, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &hold, &old);
+    bool started = true;
     try {
         th->t = std::thread(entry, arg);
     } catch (const std::system_error &) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!started) {
         delete th;
         return nullptr;
     }

@@ -23,16 +23,23 @@ int LoginPastRelays(TestClient &c) {
 
 // Logs `cycles` clients in and out one after another from c, and checks every 100 cycles that
 // a state from a still reaches b. Fails the test when a log-in or a relay does not come.
-void Churn(TestClient &a, TestClient &b, TestClient &c, int id_a, int cycles, int *relays) {
+// a and b say nothing else, so the checks also keep them alive: on a slow machine 100 cycles
+// can outlast the 30-second time-out, so a check also comes once 5 s have passed.
+void Churn(TestClient &a, TestClient &b, TestClient &c, int id_a, int id_b, int cycles,
+           int *relays) {
+    long long last_check = NowMs();
     for (int i = 0; i < cycles; i++) {
         int id = LoginPastRelays(c);
         ASSERT_GT(id, 0) << "log-in " << i << " not answered while the console was blocked";
         c.Send(MakePacket(200 + id));
-        if (i % 100 == 0) {
-            RelayPacket st = MakePacket(id_a, 0, static_cast<uint8_t>(i / 100));
-            a.Send(st);
+        if (i % 100 == 0 || NowMs() - last_check > 5000) {
+            last_check = NowMs();
+            // Each state differs from the last: the relay does not pass the same bytes twice.
+            const auto fill = static_cast<uint8_t>(*relays);
+            b.Send(MakePacket(id_b, 0, fill));
+            a.Send(MakePacket(id_a, 0, fill));
             RelayPacket p;
-            // c's log-outs reach b too: a state of a's is what the wait is for.
+            // c's log-outs and b's own state reach b too: a state of a's is what the wait is for.
             int got = -1;
             do
                 got = b.Recv(&p);
@@ -50,26 +57,34 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
         c("127.0.0.4", server.port);
     const int id_a = a.Login();
     ASSERT_EQ(id_a, 2);
-    ASSERT_EQ(b.Login(), 3);
+    const int id_b = b.Login();
+    ASSERT_EQ(id_b, 3);
     ASSERT_GE(server.WaitLine("ID>3\t.*login$"), 0);
     const size_t seen = server.lines.size();
 
     // Nobody reads the pipe from here: 4,000 event lines are far more than it (64 KiB) and the
     // server's queue (OUTPUT_QUEUE_LINES) hold together.
     int relays = 0;
-    Churn(a, b, c, id_a, 2000, &relays);
-    EXPECT_EQ(relays, 20);
+    Churn(a, b, c, id_a, id_b, 2000, &relays);
+    EXPECT_GE(relays, 20);
 
     // Reading again: what the queue kept comes, then how many lines it had to leave out.
     ASSERT_GE(server.WaitLine("^[0-9]+ lines not shown: the console was not taking output$",
                               WAIT_MS, seen),
               0);
-    const int shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
-    std::smatch m;
+    // The count comes once the console's queue is empty, which can happen while the log's
+    // writer is still handing it the last events: those are shown after the count.
+    int shown = 0;
     long missed = 0;
-    for (size_t i = seen; i < server.lines.size(); i++)
-        if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*")))
-            missed += std::stol(m[1]);
+    for (long long end = NowMs() + Limit(WAIT_MS);; server.Drain(20)) {
+        shown = server.CountLines("addr>127\\.0\\.0\\.4\t.*(login|logout)$");
+        std::smatch m;
+        missed = 0;
+        for (size_t i = seen; i < server.lines.size(); i++)
+            if (std::regex_match(server.lines[i], m, std::regex("^([0-9]+) lines not shown.*")))
+                missed += std::stol(m[1]);
+        if (shown + missed >= 4000 || NowMs() >= end) break;
+    }
     EXPECT_GT(missed, 0);
     EXPECT_EQ(shown + missed, 4000) << "console lines neither shown nor counted";
     // The file has them all, each whole (its writer may still be behind the console's).
@@ -85,7 +100,7 @@ TEST(Fault, ConsoleThatTakesNothingStopsNothing) {
     EXPECT_EQ(in_file, 4000);
 
     // Blocked again, then stopped: the stop must not wait for the console.
-    Churn(a, b, c, id_a, 1000, &relays);
+    Churn(a, b, c, id_a, id_b, 1000, &relays);
     long long t0 = NowMs();
     server.Signal(SIGTERM);
     EXPECT_EQ(server.WaitExit(1000), 0) << "SIGTERM did not end a server whose console was blocked";

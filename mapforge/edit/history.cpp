@@ -106,14 +106,24 @@ struct OtherMap {
     }
 };
 
+// The X-file list a step replaced, whole: it holds a few names at most.
+struct XFilesChange {
+    std::vector<XFileEntry> Before, After;
+    void Put(bool forward) const {
+        XFileListSet(forward ? After : Before);
+        XFileListReplaced();
+    }
+};
+
 struct Step {
     unsigned long long Id = 0;
     std::vector<Change> Changes;
     bool Width = false;
     WidthChange Line{};
     std::unique_ptr<OtherMap> Load;
+    std::unique_ptr<XFilesChange> XFiles;
 
-    bool Empty() const { return Changes.empty() && !Width && !Load; }
+    bool Empty() const { return Changes.empty() && !Width && !Load && !XFiles; }
 };
 
 // The steps done (oldest first) and those undone (the next to redo last); from start-up to
@@ -182,6 +192,8 @@ void Run(Step &s, bool forward) {
     }
     if (s.Width)
         forward ? s.Line.Do() : s.Line.Undo();
+    if (s.XFiles)
+        s.XFiles->Put(forward);
     if (forward && s.Load)
         s.Load->Swap(&SavedState);
 }
@@ -233,6 +245,15 @@ void HistoryWidth(int before, int after) {
 void HistoryLoad(Data *head, Data *tail, XData *xhead, XData *xtail, const MapName &before) {
     HistoryBegin();
     Pending.Load = std::make_unique<OtherMap>(head, tail, xhead, xtail, before, SavedState);
+    HistoryEnd();
+}
+
+void HistoryXFiles(std::vector<XFileEntry> before, std::vector<XFileEntry> after) {
+    HistoryBegin();
+    // Within one step the list before its first change is the one to go back to.
+    if (!Pending.XFiles)
+        Pending.XFiles = std::make_unique<XFilesChange>(XFilesChange{std::move(before), {}});
+    Pending.XFiles->After = std::move(after);
     HistoryEnd();
 }
 

@@ -11,6 +11,9 @@
 
 #include "edit/map_name.h"
 #include "map/map_list.h"
+#include "map/xfile_list.h"
+
+#include <vector>
 
 constexpr int HistoryLimit = 1000;
 
@@ -28,6 +31,9 @@ void HistoryMove(int index, const int before[3], const int after[3]);
 void HistoryWidth(int before, int after);
 // A load replaced these lists (taken over by the history) and the map's name was before.
 void HistoryLoad(Data *head, Data *tail, XData *xhead, XData *xtail, const MapName &before);
+// The X-file list was before and is after (a slot given another mesh); undo and redo put the
+// one back and announce another X-file list, so that the mesh slots follow.
+void HistoryXFiles(std::vector<XFileEntry> before, std::vector<XFileEntry> after);
 
 // False when there is nothing to undo (or redo). Both announce the change of the map.
 bool Undo();

@@ -4,6 +4,7 @@
 #include "edit/history.h"
 #include "edit/map_changed.h"
 #include "edit/map_name.h"
+#include "edit/recent_files.h"
 #include "edit/unsaved.h"
 #include "map/map_list.h"
 
@@ -30,6 +31,7 @@ void LoadMap() {
     HistoryLoad(head, tail, xhead, xtail, before);
     MapNameFromFile();
     HistoryMarkSaved();
+    RecentFileNoteCurrentMap();
     // The mesh slots follow the new X-file list when the change is announced.
     XFileListReplaced();
     MapChanged();

@@ -3,6 +3,7 @@
 #include "edit/file_commands.h"
 #include "edit/history.h"
 #include "edit/map_name.h"
+#include "edit/recent_files.h"
 
 void (*ShowTitle)(const std::string &title);
 
@@ -32,6 +33,7 @@ bool SaveMap(HWND owner, bool choose) {
 void MapSaved() {
     MapNameFromFile();
     HistoryMarkSaved();
+    RecentFileNoteCurrentMap();
     RefreshTitle();
 }
 

@@ -15,7 +15,8 @@ add_executable(mapforge_editing_e2e_tests
   editing_e2e_tests.cpp
   undo_e2e_tests.cpp
   unsaved_e2e_tests.cpp
-  open_anywhere_e2e_tests.cpp)
+  open_anywhere_e2e_tests.cpp
+  palette_e2e_tests.cpp)
 target_include_directories(mapforge_editing_e2e_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(mapforge_editing_e2e_tests PRIVATE
   DIALOG_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/dialog_data")

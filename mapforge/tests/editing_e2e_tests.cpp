@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned Blue = 0x0000FF, Magenta = 0xFF00FF;
+// The brush at start, which the third line names after what the pointer is over.
+const std::string Brush = "  brush NO:1 CP:0";
 
 // The map of these tests: A = (0, 0, 5) with NO 1 and B = (2, 0, 5) with NO 2. Their slots
 // hold no mesh, so the view stays the clear colour but for the overlay and the highlight.
@@ -139,15 +141,15 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     EXPECT_FALSE(BoxShown(shot_, 2, 0));
     EXPECT_EQ(ColourAt(shot_, FaceOf(0, 0)), Blue); // a wireframe: the face itself is not filled
     EXPECT_EQ(LineMismatches(shot_, 1, camera + "cell x:0 y:0 z:5 code:1"), 0);
-    EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:0 y:0 z:5 code:1"), 0);
+    EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:0 y:0 z:5 code:1" + Brush), 0);
     // The comparison tells texts apart.
-    EXPECT_GT(LineMismatches(shot_, 2, camera + "cell x:0 y:0 z:5 code:2"), 10);
+    EXPECT_GT(LineMismatches(shot_, 2, camera + "cell x:0 y:0 z:5 code:2" + Brush), 10);
 
     Hover(FaceOf(2, 0));
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return BoxShown(s, 2, 0); }))
         << "B's box is not highlighted";
     EXPECT_FALSE(BoxShown(shot_, 0, 0));
-    EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:2 y:0 z:5 code:2"), 0);
+    EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:2 y:0 z:5 code:2" + Brush), 0);
 
     // Where the ray meets no cell, the line names the place where it meets the build plane
     // (the bottom of layer 0's cells, 10 below the start camera): through the middle of
@@ -159,7 +161,7 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     const int cell[3] = {static_cast<int>(std::floor(d[0] * along / 20 + 0.5)), 0,
                          static_cast<int>(std::floor((-200 + d[2] * along) / 20 + 0.5))};
     const std::string empty = "empty x:" + std::to_string(cell[0]) +
-                              " y:" + std::to_string(cell[1]) + " z:" + std::to_string(cell[2]);
+                              " y:" + std::to_string(cell[1]) + " z:" + std::to_string(cell[2]) + Brush;
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return !AnyMagenta(s) && LineMismatches(s, 2, camera + empty) == 0;
     })) << empty
@@ -211,7 +213,7 @@ TEST_F(Editing, AClickNeverStoresACellOnTheFilesTerminator) {
     StartEditor({"--map", "t.txt", "--camera", "-19980,0,-200,0,0"});
     const Pixel middle = {320, 400}; // on the plane, 25.9 ahead
     Hover(middle);
-    const std::string lines = "FPS = 0\nx:-999 y:0 z:-10\noutside the grid x:-999 y:0 z:-9";
+    const std::string lines = "FPS = 0\nx:-999 y:0 z:-10\noutside the grid x:-999 y:0 z:-9" + Brush;
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, lines) == 0; }))
         << LineMismatches(shot_, 2, lines);
     Click(middle);

@@ -24,7 +24,8 @@ gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 add_executable(mapforge_edit_tests
   support/map_fixture.cpp
   box_edit_tests.cpp
-  edit_history_tests.cpp)
+  edit_history_tests.cpp
+  palette_edit_tests.cpp)
 target_link_libraries(mapforge_edit_tests PRIVATE
   mapforge_edit mapforge_test_support GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_edit_tests DISCOVERY_TIMEOUT 30)

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -291,3 +292,35 @@ TEST_F(QtBackend, APathLongerThanTheBufferFailsACancelIsNoFailure) {
 }
 
 } // namespace
+
+// The recent maps' folders, newest first and each once, lead the open dialog's history and
+// stand in its sidebar for as long as they are recent: Qt's own memory of the sidebar does
+// not keep them.
+TEST_F(QtBackend, OpenDialogOffersTheRecentMapsFolders) {
+    for (const char *sub : {"a", "b"})
+        fs::create_directory(dir_ / sub);
+    static std::vector<std::string> recent;
+    recent = {(dir_ / "b" / "x.txt").string(), (dir_ / "a" / "y.txt").string(),
+              (dir_ / "b" / "z.txt").string()};
+    const QStringList folders = {QString::fromStdString((dir_ / "b").string()),
+                                 QString::fromStdString((dir_ / "a").string())};
+    for (const bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "recent maps" : "none any more");
+        if (offered)
+            SetOpenDialogRecent([] { return recent; });
+        else
+            SetOpenDialogRecent(nullptr);
+        char file[1024] = "", title[256] = "";
+        OPENFILENAMEA ofn{76,           nullptr,     SaveFilter,
+                          file,         sizeof file, title,
+                          sizeof title, "開く",      OFN_FILEMUSTEXIST, nullptr};
+        WhenShown<QFileDialog>([&](QFileDialog *d) {
+            const QList<QUrl> side = d->sidebarUrls();
+            EXPECT_EQ(d->history().mid(0, 2) == folders, offered);
+            for (const QString &f : folders)
+                EXPECT_EQ(side.contains(QUrl::fromLocalFile(f)), offered) << f.toStdString();
+            d->reject();
+        });
+        EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    }
+}

@@ -63,6 +63,11 @@ int StartMapforge(const std::string &dir, const std::vector<std::string> &args,
             unsetenv("WAYLAND_DISPLAY");
             unsetenv("QT_QPA_PLATFORM");
         }
+        // The editor keeps its recent files in the user's settings: here, in the scratch
+        // folder. A setting of env may name another.
+        static std::string config;
+        config = "XDG_CONFIG_HOME=" + dir + "/.config";
+        putenv(config.data());
         for (const std::string &setting : env)
             putenv(const_cast<char *>(setting.c_str()));
         std::vector<char *> argv;

@@ -2,6 +2,7 @@
 
 #include "map/map_list.h"
 #include "platform/system/clock_ms.h"
+#include "view/brush.h"
 #include "view/device.h"
 #include "view/pick.h"
 #include "view/snapshot.h"
@@ -34,12 +35,13 @@ void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *Came
 }
 
 // The lines below the specified two, each only while it has something to say: the cell
-// under the pointer, then what F12 wrote.
+// under the pointer with the brush, then what F12 wrote.
 static void AppendOverlayLines(char *text, std::size_t size) {
     if (PictureFrame)
         return;
     char line[128];
     PickOverlayLine(line, sizeof line);
+    BrushOverlayAppend(line, sizeof line);
     const char *extra[] = {line, SnapshotNote()};
     for (const char *e : extra) {
         if (!*e)

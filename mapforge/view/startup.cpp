@@ -15,6 +15,7 @@
 #include "view/xfile.h"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 static void DeviceLighting(bool on) {
@@ -61,6 +62,9 @@ void StartUpAfterDevice() {
     SetLookupFolder(std::filesystem::current_path(ec).string());
     OnMapChanged(XFileFollowMap);
     LoadMesh(&Target, "usoda.x");
+    // The check-point mesh is every map's: a check-point placed on a map started from
+    // nothing shows before any load has filled the slots.
+    LoadMesh(&Obj[0], (std::string(XFilePrefix) + CPXName).c_str());
     StartupMark("target");
     FileNameInit();
     StartupMark("work-folder-box");

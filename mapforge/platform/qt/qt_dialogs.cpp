@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QStringList>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -169,6 +170,44 @@ class UndecodedFiles {
     std::string folder_, chosen_;
 };
 
+std::vector<std::string> (*RecentMaps)();
+
+// The recent maps' folders, each once, newest first: a map opened a while ago is a click
+// away in the sidebar and the history. Qt keeps a dialog's sidebar and history in its own
+// settings when the dialog goes: what they were is put back first (PutBackPlaces), so that
+// a folder taken off the recent list leaves the dialog with it.
+struct DialogPlaces {
+    QList<QUrl> Sidebar;
+    QStringList History;
+};
+
+DialogPlaces OfferRecentFolders(QFileDialog *dialog) {
+    const DialogPlaces before = {dialog->sidebarUrls(), dialog->history()};
+    if (!RecentMaps)
+        return before;
+    QStringList folders;
+    for (const std::string &path : RecentMaps()) {
+        const QString folder =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath();
+        if (!folders.contains(folder))
+            folders.push_back(folder);
+    }
+    if (folders.isEmpty())
+        return before;
+    dialog->setHistory(folders);
+    QList<QUrl> side = before.Sidebar;
+    for (const QString &folder : folders)
+        if (!side.contains(QUrl::fromLocalFile(folder)))
+            side.push_back(QUrl::fromLocalFile(folder));
+    dialog->setSidebarUrls(side);
+    return before;
+}
+
+void PutBackPlaces(QFileDialog *dialog, const DialogPlaces &places) {
+    dialog->setSidebarUrls(places.Sidebar);
+    dialog->setHistory(places.History);
+}
+
 bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
     QFileDialog dialog(static_cast<QWidget *>(ofn->hwndOwner),
                        QString::fromUtf8(ofn->lpstrTitle ? ofn->lpstrTitle : ""));
@@ -190,12 +229,17 @@ bool RunFileDialog(OPENFILENAMEA *ofn, bool save) {
         dialog.selectFile(start.fileName());
     }
     std::optional<UndecodedFiles> undecoded;
+    std::optional<DialogPlaces> places;
     if (!save) {
         undecoded.emplace(&dialog);
         undecoded->Refill();
+        places = OfferRecentFolders(&dialog);
     }
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    if (places)
+        PutBackPlaces(&dialog, *places);
+    if (result != QDialog::Accepted) return false;
     if (undecoded && !undecoded->Chosen().empty()) {
         const std::string &path = undecoded->Chosen();
         const std::size_t slash = path.rfind('/');
@@ -237,6 +281,8 @@ bool QtSaveFile(OPENFILENAMEA *ofn) {
 const DialogBackend Backend = {QtMessageBox, QtOpenFile, QtSaveFile};
 
 } // namespace
+
+void SetOpenDialogRecent(std::vector<std::string> (*recent)()) { RecentMaps = recent; }
 
 const DialogBackend *QtDialogBackend() {
     return &Backend;

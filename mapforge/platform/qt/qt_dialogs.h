@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dialogs/dialogs.h"
 
@@ -18,3 +19,7 @@ const DialogBackend *QtDialogBackend();
 // patterns of one pair ("*.a;*.b") become Qt's space-separated form. A description that
 // already ends with its patterns in parentheses is kept as it is.
 std::string QtNameFilters(const char *filter);
+
+// The maps opened or saved last (full paths, newest first), which the open dialog offers as
+// its history and in its sidebar by their folders; set by the shell, null for none.
+void SetOpenDialogRecent(std::vector<std::string> (*recent)());

@@ -2,16 +2,20 @@
 
 #include "edit/file_commands.h"
 #include "edit/map_name.h"
+#include "edit/recent_files.h"
 #include "edit/unsaved.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/work_folder.h"
 #include "platform/gl/gl_surface.h"
 #include "platform/qt/display.h"
+#include "platform/qt/palette_window.h"
 #include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_settings.h"
 #include "platform/qt/qt_window.h"
 #include "platform/qt/x_display.h"
 #include "view/command_line.h"
 #include "view/device.h"
+#include "view/palette.h"
 #include "view/render_offscreen.h"
 #include "view/shell.h"
 #include "view/startup.h"
@@ -26,6 +30,13 @@
 
 // The main window; alive from start-up to shutdown.
 static ViewWindow *Window;
+// The palette, made with the device (its previews are drawn on it); a child of the window.
+static PaletteWindow *Palette;
+
+static void TogglePalette() {
+    if (Palette)
+        Palette->Toggle();
+}
 
 static void MakeWindowCurrent() { Window->makeCurrent(); }
 
@@ -39,6 +50,8 @@ static void SetWindowTitle(const std::string &title) {
 // context crashed inside Qt (an X server without GLX, as some remote desktops are).
 static void WindowDiscard() {
     ShowTitle = nullptr;
+    PaletteToggle = nullptr;
+    Palette = nullptr;
     delete Window;
     Window = nullptr;
 }
@@ -71,6 +84,8 @@ bool WindowOpen(const CommandLine *cl) {
     }
     MakeDeviceCurrent = MakeWindowCurrent;
     StartupMark("device");
+    Palette = new PaletteWindow(Window);
+    PaletteToggle = TogglePalette;
     qreal dpr = Window->devicePixelRatioF();
     DeviceSetSurfaceSize(lpD3DDevice, static_cast<int>(Window->width() * dpr),
                          static_cast<int>(Window->height() * dpr));
@@ -82,6 +97,8 @@ bool WindowOpen(const CommandLine *cl) {
 
 void WindowClose() {
     ShowTitle = nullptr;
+    PaletteToggle = nullptr;
+    Palette = nullptr;  // goes with the window
     Window->makeCurrent();
     ShutDown();
     MakeDeviceCurrent = nullptr;
@@ -94,6 +111,9 @@ QWidget *MainWindow() { return Window; }
 
 static int RunWindow(const CommandLine *cl) {
     SetDialogBackend(QtDialogBackend());
+    // Before start-up, whose --map load is one of them.
+    RecentFilesUseStore(QtRecentFilesStore());
+    SetOpenDialogRecent([] { return RecentFiles(); });
     // A start-up that failed (and said why in its box) is not a success to whoever started
     // the editor: a launcher or script sees 1, as when there is no display at all.
     if (!WindowOpen(cl))

@@ -83,6 +83,7 @@ void XSession::StopServer() {
 }
 
 bool XSession::Start(const fs::path &log) {
+    config_ = log.parent_path() / "config";
     // A server that named its display but cannot be reached (seen once on a loaded machine)
     // is started again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -119,7 +120,8 @@ bool XSession::StartOnce(const fs::path &log) {
 }
 
 std::vector<std::string> XSession::Env() const {
-    std::vector<std::string> env = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb"};
+    std::vector<std::string> env = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
+                                    "XDG_CONFIG_HOME=" + config_.string()};
     // In sanitizer builds the editor's exit would report leaks of the Mesa driver, which is
     // unloaded by then: its frames have no module name for a suppression to match. The
     // editor's own leaks are checked in process by the view and dialog tests.

@@ -43,7 +43,8 @@ class XSession {
     // a display that cannot be reached. False when none could be had.
     bool Start(const std::filesystem::path &log);
     const std::string &Display() const { return display_; }
-    // What a Qt program needs in its environment to show its windows here.
+    // What a Qt program needs in its environment to show its windows here, with its user
+    // settings in a folder beside the server's log (never the user's own).
     std::vector<std::string> Env() const;
 
     // Runs xdotool here; its standard output.
@@ -70,6 +71,7 @@ class XSession {
     void StopServer();
 
     std::string display_;
+    std::filesystem::path config_;  // XDG_CONFIG_HOME of the programs started here
     pid_t server_ = -1;
     void *xlib_ = nullptr; // the Display* of this process's own connection
 };
