@@ -233,7 +233,7 @@ TEST_F(Building, TheGhostShowsWhereAClickOnThePlanePlacesAndTheSkyTakesNothing) 
 
 // One left drag on the plane, from a camera high above, fills the box between the press and
 // release cells with the brush: a 40 x 40 floor. One undo takes the whole floor away, one
-// redo brings it back.
+// redo brings it back; one Shift + right drag erases a box of it.
 TEST_F(Building, OneDragBuildsAFloorAndOneUndoTakesItAway) {
     Write("t.txt", MapText({{0, 5, 0, 2}}));
     const Camera cam = {{0, 850, 250}, 80, 0};
@@ -258,6 +258,19 @@ TEST_F(Building, OneDragBuildsAFloorAndOneUndoTakesItAway) {
     EXPECT_EQ(CellsOf(Save("t.txt")), (Cells{{0, 5, 0, 2}}));
     Keys("ctrl+y");
     EXPECT_EQ(CellsOf(Save("t.txt")), all);
+
+    // Shift + right drag from one floor cell's top to another's erases the box between them.
+    FocusMain();
+    Hover(Project(cam, -5 * Width, 10, 5 * Width));
+    x_.Xdo("keydown shift mousedown 3");
+    Hover(Project(cam, 0, 10, 10 * Width));
+    Hover(Project(cam, 4 * Width, 10, 14 * Width));
+    x_.Xdo("mouseup 3 keyup shift");
+    Cells holed = all;
+    for (const auto &c : Box(-5, 5, 4, 14, 1))
+        holed.erase(c);
+    ASSERT_EQ(holed.size(), all.size() - 100);
+    EXPECT_EQ(CellsOf(Save("t.txt")), holed);
 }
 
 // Ctrl+drag selects the box between two pointed cells; Ctrl+C copies its cells and
