@@ -309,8 +309,8 @@ TEST_F(Building, ASelectionIsCopiedPastedAtThePointedPlaceAndDeleted) {
 }
 
 // Home from a camera that sees none of the map: every cell's red mark is then in the view,
-// none touching its edge, as five separate marks.
-TEST_F(Building, HomeFramesTheWholeMap) {
+// none touching its edge, as five separate marks. F then frames the pointed cell.
+TEST_F(Building, HomeFramesTheWholeMapAndFThePointedCell) {
     // Code 101: no mesh in slot 1, the check-point mark (a red square facing -z) drawn.
     Write("t.txt", MapText({{-15, -10, 10, 101}, {15, -10, 10, 101}, {-15, 10, 10, 101},
                             {15, 10, 10, 101}, {0, 0, 10, 101}}));
@@ -318,7 +318,7 @@ TEST_F(Building, HomeFramesTheWholeMap) {
     PointerAway();
     const auto red = [](const QImage &s, int x, int y) {
         const unsigned c = ColourAt(s, {x, y});
-        return (c >> 16) >= 0x80 && ((c >> 8) & 0xFF) < 0x40;
+        return (c >> 16) >= 0x80 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x80;
     };
     // The marks: groups of red pixels that touch; whether one reaches the view's edge.
     const auto marks = [&](const QImage &s, bool *edge) {
@@ -352,6 +352,24 @@ TEST_F(Building, HomeFramesTheWholeMap) {
     Keys("Home");
     EXPECT_TRUE(ScreenShows([&](const QImage &s) { return marks(s, &edge) == 5 && !edge; }))
         << marks(shot_, &edge) << " marks, at the edge: " << edge;
+
+    // The map's middle cell is in the middle of the view now; F brings the camera close to
+    // it: its mark alone, large, in the middle.
+    const auto size = [&](const QImage &s) {
+        int n = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                n += red(s, x, y);
+        return n;
+    };
+    const int far = size(shot_) / 5;
+    Hover({320, 240});
+    Keys("f");
+    PointerAway();
+    EXPECT_TRUE(ScreenShows([&](const QImage &s) {
+        return marks(s, &edge) == 1 && red(s, 320, 240) && size(s) > 4 * far;
+    })) << marks(shot_, &edge) << " marks of " << size(shot_) << " pixels; " << far
+        << " each before";
 }
 
 // Holding S moves the camera as far per second at the frame rate the view reaches as at one
