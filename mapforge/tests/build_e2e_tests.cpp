@@ -309,8 +309,9 @@ TEST_F(Building, ASelectionIsCopiedPastedAtThePointedPlaceAndDeleted) {
 }
 
 // Home from a camera that sees none of the map: every cell's red mark is then in the view,
-// none touching its edge, as five separate marks. F then frames the pointed cell.
-TEST_F(Building, HomeFramesTheWholeMapAndFThePointedCell) {
+// none touching its edge, as five separate marks. A middle drag orbits around the pointed
+// cell, and F then frames it.
+TEST_F(Building, HomeFramesTheMapAMiddleDragOrbitsAndFFramesThePointedCell) {
     // Code 101: no mesh in slot 1, the check-point mark (a red square facing -z) drawn.
     Write("t.txt", MapText({{-15, -10, 10, 101}, {15, -10, 10, 101}, {-15, 10, 10, 101},
                             {15, 10, 10, 101}, {0, 0, 10, 101}}));
@@ -363,6 +364,20 @@ TEST_F(Building, HomeFramesTheWholeMapAndFThePointedCell) {
         return n;
     };
     const int far = size(shot_) / 5;
+    // A middle drag orbits around the pointed cell: it stays in the middle, the rest turn.
+    const QImage framed = shot_;
+    Hover({320, 240});
+    x_.Xdo("mousedown 2");
+    Hover({360, 250});
+    Hover({400, 260});
+    x_.Xdo("mouseup 2");
+    EXPECT_TRUE(ScreenShows([&](const QImage &s) {
+        int moved = 0;
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                moved += red(s, x, y) != red(framed, x, y);
+        return red(s, 320, 240) && moved > far;
+    })) << "the orbit lost the pointed cell or turned nothing";
     Hover({320, 240});
     Keys("f");
     PointerAway();
