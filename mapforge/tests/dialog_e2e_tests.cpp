@@ -331,6 +331,18 @@ TEST_F(EditorEndToEnd, WhileTheDialogIsOpenTheViewKeepsItsFrameBoxesArePaintedAn
     }, 30s)) << "the view never showed the map";
 
     ClickInto("row.txt - Direct X", 320, 240);
+    // With the pointer over the view the build plane shows under it: the last frame before
+    // the dialog is the one with the plane that no longer changes.
+    const QImage outside = before;
+    bool plane = false;
+    ASSERT_TRUE(WaitFor([&] {
+        const QImage shot = Screenshot();
+        if (shot.isNull()) return false;
+        plane = plane || ChangedPixels(outside, shot, view, {overlay}) > 0;
+        const bool still = plane && ChangedPixels(before, shot, view, {overlay}) == 0;
+        before = shot;
+        return still;
+    }, 30s)) << "the view never settled with the pointer over it";
     Keys("F1");
     const std::string dialog_id = WaitWindow("Dialog");
     ASSERT_FALSE(dialog_id.empty());

@@ -151,22 +151,24 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     EXPECT_FALSE(BoxShown(shot_, 0, 0));
     EXPECT_EQ(LineMismatches(shot_, 2, camera + "cell x:2 y:0 z:5 code:2" + Brush), 0);
 
-    // Where the ray meets no cell, the line names the place one cell width along it: from
-    // the start camera through the middle of pixel (5, 5).
-    Hover({5, 5});
+    // Where the ray meets no cell, the line names the place where it meets the build plane
+    // (the bottom of layer 0's cells, 10 below the start camera): through the middle of
+    // pixel (5, 470).
+    Hover({5, 470});
     const double t = std::tan(M_PI / 6);
-    double d[3] = {(5.5 / 640 * 2 - 1) * t * 4 / 3, (1 - 5.5 / 480 * 2) * t, 1};
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    int cell[3];
-    const double eye[3] = {0, 0, -200};
-    for (int a = 0; a < 3; a++)
-        cell[a] = static_cast<int>(std::floor((eye[a] + 20 * d[a] / len) / 20 + 0.5));
+    const double d[3] = {(5.5 / 640 * 2 - 1) * t * 4 / 3, (1 - 470.5 / 480 * 2) * t, 1};
+    const double along = -10 / d[1];
+    const int cell[3] = {static_cast<int>(std::floor(d[0] * along / 20 + 0.5)), 0,
+                         static_cast<int>(std::floor((-200 + d[2] * along) / 20 + 0.5))};
     const std::string empty = "empty x:" + std::to_string(cell[0]) +
                               " y:" + std::to_string(cell[1]) + " z:" + std::to_string(cell[2]) + Brush;
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return !AnyMagenta(s) && LineMismatches(s, 2, camera + empty) == 0;
     })) << empty
         << ": " << LineMismatches(shot_, 2, camera + empty);
+    // Above the horizon the ray meets nothing a click could place on: no third line.
+    Hover({5, 5});
+    ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, camera) == 0; }));
 
     PointerAway();
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, camera) == 0; }));
@@ -175,32 +177,41 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
 TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
     Write("t.txt", MapText({}));
     StartEditor({"--map", "t.txt"});
-    const Pixel middle = {320, 240};
-    // Eight notches forward: the camera at z -160; a click on the empty view places one cell
-    // width ahead, at z -140: cell (0, 0, -7).
-    Wheel(8);
-    Click(middle);
-    // A quarter turn right (360 pixels at a quarter degree each): the next cell goes one width
-    // to the camera's right, (20, 0, -160): cell (1, 0, -8).
+    const Pixel middle = {320, 240}, low = {320, 400};
+    // The ray through the middle of pixel (320, 400) meets the build plane (y -10) 25.9 ahead
+    // of the start camera: cell (0, 0, -9).
+    Click(low);
+    // A quarter turn right (360 pixels at a quarter degree each): the same pixel now meets
+    // the plane 25.9 to the camera's right, (25.9, -10, -200): cell (1, 0, -10).
     RightDrag({100, 240}, {460, 240});
-    Click(middle);
+    Click(low);
     // The search puts the higher X first in the list, as the dialog's Apply would; the file
     // holds them the other way round.
-    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -9, 1}, {1, 0, -10, 1}}));
 
     // Shift + click erases the cell under the pointer, wherever it is in the list.
-    RightDrag({460, 240}, {100, 240}); // facing +z again, from z -160
+    RightDrag({460, 240}, {100, 240}); // facing +z again
     Click(middle, true);
-    EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
+    EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -10, 1}}));
+
+    // The wheel zooms toward the pointer: eight notches close most of the 20 units to the
+    // pointed place, (0, 0, -9), along the ray through the pointer, which still points there.
+    Hover(low);
+    Wheel(8);
+    ASSERT_TRUE(ScreenShows(
+        [&](const QImage &s) { return LineMismatches(s, 1, "FPS = 0\nx:0 y:0 z:-9") == 0; }))
+        << "the camera did not move toward the pointer";
+    Click(low);
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -9, 1}, {1, 0, -10, 1}}));
 }
 
-// No click stores a cell at X = -999, which would end the saved file's cells there: one cell
-// ahead of a camera at x -19980 lies outside the grid, the overlay says so, and a click there
-// stores nothing. One step to the right the click places as anywhere else.
+// No click stores a cell at X = -999, which would end the saved file's cells there: the build
+// plane just ahead of a camera at x -19980 lies outside the grid, the overlay says so, and a
+// click there stores nothing. One step to the right the click places as anywhere else.
 TEST_F(Editing, AClickNeverStoresACellOnTheFilesTerminator) {
     Write("t.txt", MapText({}));
     StartEditor({"--map", "t.txt", "--camera", "-19980,0,-200,0,0"});
-    const Pixel middle = {320, 240};
+    const Pixel middle = {320, 400}; // on the plane, 25.9 ahead
     Hover(middle);
     const std::string lines = "FPS = 0\nx:-999 y:0 z:-10\noutside the grid x:-999 y:0 z:-9" + Brush;
     ASSERT_TRUE(ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, lines) == 0; }))

@@ -60,6 +60,9 @@ class Palette : public EditorSession {
     }
     // Until the middle of the view shows the colour (the nearest cell's square there).
     bool MiddleShows(unsigned rgb) {
+        // The map as it is drawn: a pointer over the cells would put the ghost of the next
+        // one over them. Over the sky it points at nothing (and the view keeps the focus).
+        Hover({320, 5});
         return WaitFor(
             [&] {
                 const QImage s = Screen();

@@ -129,7 +129,7 @@ TEST_F(Unsaved, WithoutUnsavedChangesEscapeAndTheCloseBoxAskNothing) {
 TEST_F(Unsaved, AnUntitledMapIsSavedThroughTheSaveDialogAndACancelledOneCancelsTheQuit) {
     StartEditor({});
     EXPECT_EQ(Title(), "無題 - Direct X");
-    Click({320, 240}); // the empty map: one cell width ahead, (0, 0, -9)
+    Click({320, 400}); // the empty map's build plane below the start camera: (0, 0, -9)
     ASSERT_TRUE(TitleBecomes(*this, "*無題 - Direct X")) << Title();
     Keys("Escape");
     Answer(Question, Yes);

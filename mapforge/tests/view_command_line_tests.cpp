@@ -40,6 +40,9 @@ TEST(ViewCommandLine, BadArgumentsSayWhatIsWrongPrintTheUsageAndExit2) {
         {{"--render", "a.png", "--render", "b.png"}, "--render given twice"},
         {{"--frames", "3"}, "--frames goes with --render only"},
         {{"--size", "320x240"}, "--size goes with --render only"},
+        {{"--pointer", "1,2"}, "--pointer goes with --render only"},
+        {{"--render", "a.png", "--pointer", "1"}, "--pointer wants two numbers X,Y (given '1')"},
+        {{"--render", "a.png", "--pointer", "1,2,3"}, "(given '1,2,3')"},
         {{"--map", std::string(300, 'm')}, "--map: the name is longer than the map dialog's 255 bytes"},
     };
     ScratchDir dir;

@@ -9,7 +9,7 @@
 const char CommandLineUsage[] =
     "usage: mapforge [--workdir DIR] [--map FILE | MAPFILE] [--camera X,Y,Z,ROTX,ROTY]\n"
     "       mapforge --render OUT.png [--workdir DIR] [--map FILE | MAPFILE] "
-    "[--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH]\n"
+    "[--camera X,Y,Z,ROTX,ROTY] [--frames N] [--size WxH] [--pointer X,Y]\n"
     "       mapforge --help | --version\n"
     "  --render OUT.png  draw N frames off screen in the work folder and write the last\n"
     "  --workdir DIR     work in DIR (default: the current folder; from the home folder or /\n"
@@ -20,7 +20,11 @@ const char CommandLineUsage[] =
     "  --camera ...      camera position and pitch and yaw in degrees (default 0,0,-200,0,0)\n"
     "  --frames N        frames to draw, 1 or more (default 2)\n"
     "  --size WxH        picture size in pixels (default 640x480)\n"
-    "  --version         print the version and exit\n";
+    "  --pointer X,Y     a mouse pointer at this pixel of the picture: it shows the build\n"
+    "                    plane, the ghost of the brush and the pointed cell, as the view does\n"
+    "  --version         print the version and exit\n"
+    "environment:\n"
+    "  MAPFORGE_FRAME_SLEEP_MS=N  sleep N milliseconds after every frame (a low frame rate)\n";
 
 const char CommandLineVersion[] = "mapforge " MAPFORGE_VERSION "\n";
 
@@ -58,7 +62,7 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
     cl->Frames = 2;
     cl->Width = 640;
     cl->Height = 480;
-    bool frames = false, size = false;
+    bool frames = false, size = false, pointer = false;
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         cl->Version = true;
         return true;
@@ -79,7 +83,8 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
             continue;
         }
         const bool known = opt == "--render" || opt == "--workdir" || opt == "--map" ||
-                           opt == "--camera" || opt == "--frames" || opt == "--size";
+                           opt == "--camera" || opt == "--frames" || opt == "--size" ||
+                           opt == "--pointer";
         if (!known)
             return Fail(why, "unknown argument '" + opt + "'");
         if (i + 1 >= argc)
@@ -113,6 +118,14 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
             if (*v)
                 return Fail(why, "--camera wants five numbers X,Y,Z,ROTX,ROTY" + given);
             cl->HasCamera = true;
+        } else if (opt == "--pointer") {
+            if (pointer)
+                return Fail(why, opt + " given twice");
+            if (!ParseFloat(v, &cl->Pointer[0]) || *v++ != ',' || !ParseFloat(v, &cl->Pointer[1]) ||
+                *v)
+                return Fail(why, "--pointer wants two numbers X,Y" + given);
+            pointer = true;
+            cl->HasPointer = true;
         } else if (opt == "--frames") {
             if (frames)
                 return Fail(why, opt + " given twice");
@@ -131,7 +144,8 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
     if (cl->File && cl->Map)
         return Fail(why, "a map file and --map cannot both be given");
     // The frame count and size belong to off-screen rendering only.
-    if (!cl->Render && (frames || size))
-        return Fail(why, std::string(frames ? "--frames" : "--size") + " goes with --render only");
+    if (!cl->Render && (frames || size || pointer))
+        return Fail(why, std::string(frames ? "--frames" : size ? "--size" : "--pointer") +
+                             " goes with --render only");
     return true;
 }

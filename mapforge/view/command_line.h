@@ -5,7 +5,7 @@
 
 // mapforge [--workdir DIR] [--map FILE | MAPFILE] [--camera X,Y,Z,ROTX,ROTY]
 // mapforge --render OUT.png [--workdir DIR] [--map FILE] [--camera X,Y,Z,ROTX,ROTY] [--frames N]
-//          [--size WxH]
+//          [--size WxH] [--pointer X,Y]
 // mapforge --help | --version
 struct CommandLine {
     bool Help;            // print the usage and exit
@@ -20,6 +20,8 @@ struct CommandLine {
     float Camera[5];      // x, y, z, pitch, yaw
     int Frames;           // frames drawn before the last one is written; 2 by default
     int Width, Height;    // the off-screen back buffer; 640 x 480 by default
+    bool HasPointer;      // a pointer over the off-screen view, at Pointer (pixels)
+    float Pointer[2];
 };
 
 extern const char CommandLineUsage[];

@@ -1,9 +1,12 @@
 #include "view/frame.h"
 
+#include "view/build_plane.h"
 #include "view/camera.h"
 #include "view/cells.h"
 #include "view/device.h"
 #include "view/fps.h"
+#include "view/frame_time.h"
+#include "view/ghost.h"
 #include "view/help.h"
 #include "view/pick.h"
 #include "view/snapshot.h"
@@ -16,15 +19,19 @@ void DrawFrame() {
     PickFrame();
 
     // The view is already set: key input shows in the picture from the next frame on.
-    InputKey(&CameraPos, &RotX, &RotY);
+    InputKeyPaced(&CameraPos, &RotX, &RotY);
 
     DrawCells();
-    if (!PictureFrame)
+    if (!PictureFrame) {
+        DrawBuildPlane();
+        DrawGhost();
         DrawPickBox();
+    }
     GetFPS(&CameraPos);
     if (!PictureFrame)
         DrawHelp();
 
     if (!DevicePresent(lpD3DDevice))
         DeviceReset(lpD3DDevice, &param);
+    FrameSleep();
 }

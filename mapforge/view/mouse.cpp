@@ -2,6 +2,7 @@
 
 #include "edit/map_edit.h"
 #include "view/camera.h"
+#include "view/framing.h"
 #include "view/pick.h"
 
 // Degrees the camera turns per pixel of a right drag.
@@ -53,17 +54,6 @@ void MouseWheel(int delta) {
     WheelRest += delta;
     const int notches = WheelRest / WheelNotch;
     WheelRest -= notches * WheelNotch;
-    if (notches == 0)
-        return;
-    // As the S and X keys: 5 units per step along the view turned by the yaw only.
-    D3DXMATRIX yaw;
-    D3DXMatrixRotationY(&yaw, RotY * k);
-    D3DXVECTOR3 step = {0, 0, 5};
-    D3DXVec3TransformCoord(&step, &step, &yaw);
-    const float sign = notches > 0 ? 1.0f : -1.0f;
-    for (int n = notches > 0 ? notches : -notches; n > 0; n--) {
-        CameraPos.x += sign * step.x;
-        CameraPos.y += sign * step.y;
-        CameraPos.z += sign * step.z;
-    }
+    if (notches != 0)
+        ZoomTowardPointer(notches);
 }

@@ -2,7 +2,8 @@
 //   left click           places a cell with the brush where the pick says
 //   Shift + left click   erases the highlighted cell
 //   right drag           turns the camera (pitch within the arrow keys' limits)
-//   wheel                moves the camera forward and back by the key step
+//   wheel                zooms toward the pointer (framing.h)
+// Drags that edit (a box fill, erase or selection) and the orbit are in gestures.h.
 #pragma once
 
 void MouseMove(float x, float y);

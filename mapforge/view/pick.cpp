@@ -1,6 +1,7 @@
 #include "view/pick.h"
 
 #include "map/map_cells.h"
+#include "view/build_plane.h"
 #include "view/camera.h"
 #include "view/device.h"
 
@@ -55,16 +56,6 @@ float PickRay(float rotx, float roty, float px, float py, int width, int height,
     return FarPlane / Dot(*dir, f);
 }
 
-// A grid coordinate from a world one, to the nearest cell; false when it is beyond the
-// integers.
-static bool GridOf(float world, int linew, int *out) {
-    const double c = std::floor(static_cast<double>(world) / linew + 0.5);
-    if (!(std::fabs(c) < 2e9))
-        return false;
-    *out = static_cast<int>(c);
-    return true;
-}
-
 void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int linew,
                PickResult *out) {
     out->Cell = nullptr;
@@ -116,12 +107,8 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
             out->Face[a] = a == bestAxis ? step : 0;
             target[a] = g[a] + out->Face[a];
         }
-    } else {
-        const float len = std::fabs(static_cast<float>(linew));
-        if (!GridOf(o[0] + d[0] * len, linew, &target[0]) ||
-            !GridOf(o[1] + d[1] * len, linew, &target[1]) ||
-            !GridOf(o[2] + d[2] * len, linew, &target[2]))
-            return;
+    } else if (!PlaneTarget(eye, dir, reach, linew, target)) {
+        return;
     }
     if (DataFind(target[0], target[1], target[2]))
         return;
@@ -130,6 +117,16 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
     // Outside the grid a click places nothing, and the overlay says so before it.
     out->Outside = !InGrid(target[0], target[1], target[2]);
     out->HasTarget = !out->Outside;
+}
+
+bool PickPointerRay(D3DXVECTOR3 *eye, D3DXVECTOR3 *dir, float *reach) {
+    if (!Pick.Inside)
+        return false;
+    *eye = FrameEye;
+    *reach = PickRay(FrameRotX, FrameRotY, PointerX, PointerY,
+                     static_cast<int>(param.BackBufferWidth),
+                     static_cast<int>(param.BackBufferHeight), dir);
+    return true;
 }
 
 void PickPointer(float x, float y) {

@@ -2,7 +2,7 @@
 // the mouse pointer is met with each occupied cell's box (one cell width on each side,
 // centred on the cell's position); the nearest box it enters is the highlighted cell, and
 // the face it enters by says where a click places a cell: in the neighbour across that face.
-// Where the ray meets no cell, a click places one cell width along the ray.
+// Where the ray meets no cell, a click places on the build plane (build_plane.h), or nowhere.
 #pragma once
 
 #include "map/map_list.h"
@@ -21,6 +21,9 @@ void PickFrame();
 // Works the pick out again with the last frame's camera (after a change of the map, or
 // before a click acts on it).
 void PickUpdate();
+// The ray through the pointer with the last frame's camera; false while the pointer is not
+// over the view.
+bool PickPointerRay(D3DXVECTOR3 *eye, D3DXVECTOR3 *dir, float *reach);
 
 // The direction of the ray through the point (px, py) of a width x height back buffer
 // (pixel i spans i to i + 1) for a camera with pitch rotx and yaw roty in degrees, as the
@@ -37,5 +40,5 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
 constexpr unsigned PickColour = 0xFFFF00FFu;  // magenta
 void DrawPickBox();
 // The overlay's third line: "cell x:X y:Y z:Z code:C" over a cell, "empty x:X y:Y z:Z"
-// where a click would place one in empty space; "" when the pointer is not over the view.
+// where a click would place one on the build plane; "" when the pointer is not over the view.
 void PickOverlayLine(char *buf, std::size_t size);

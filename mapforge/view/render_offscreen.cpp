@@ -7,6 +7,7 @@
 #include "view/command_line.h"
 #include "view/device.h"
 #include "view/frame.h"
+#include "view/pick.h"
 #include "view/shell.h"
 #include "view/startup.h"
 #include "view/surfaces.h"
@@ -68,6 +69,9 @@ int RenderMain(const CommandLine *cl) {
         RotX = cl->Camera[3];
         RotY = cl->Camera[4];
     }
+    // Only a pointer brings the tools into the picture; without one it is the map alone.
+    if (cl->HasPointer)
+        PickPointer(cl->Pointer[0], cl->Pointer[1]);
     for (int n = 0; n < cl->Frames; n++)
         OffscreenFrame();
     const RgbaImage img = OffscreenPicture();

@@ -6,6 +6,7 @@
 #include "edit/new_map.h"
 #include "edit/unsaved.h"
 #include "view/brush.h"
+#include "view/build_keys.h"
 #include "view/help.h"
 #include "view/palette.h"
 #include "view/pick.h"
@@ -13,6 +14,8 @@
 #include "view/snapshot.h"
 
 bool ShortcutKey(HWND view, int vk, bool ctrl, bool shift, bool repeat) {
+    if (BuildKey(vk, ctrl, shift, repeat))
+        return true;
     if (ctrl) {
         switch (vk) {
         case 'Z':

@@ -112,6 +112,10 @@ void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex);
 // depth test. Direct3D draws the same with DrawPrimitiveUP and D3DPT_LINELIST.
 void DeviceDrawLineList(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
                         std::uint32_t argb);
+// The same lines in the scene: hidden behind what is nearer, blended by the colour's alpha,
+// writing no depth (gl_faint_lines.cpp).
+void DeviceDrawSceneLines(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
+                          std::uint32_t argb);
 
 // Takes over mesh's arrays (mesh is left empty); they stay with the GLMesh for re-upload.
 GLMesh *MeshCreate(GLDevice *dev, MeshFile *mesh);

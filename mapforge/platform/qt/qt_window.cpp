@@ -5,6 +5,7 @@
 #include "platform/system/keys_state.h"
 #include "view/device.h"
 #include "view/frame.h"
+#include "view/gestures.h"
 #include "view/messages.h"
 #include "view/mouse.h"
 #include "view/pick.h"
@@ -141,22 +142,36 @@ static QPointF BackBufferPoint(const QWidget *w, QPointF p) {
 
 void ViewWindow::mousePressEvent(QMouseEvent *e) {
     const QPointF p = BackBufferPoint(this, e->position());
+    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
+    const Qt::KeyboardModifiers mods = e->modifiers();
     if (e->button() == Qt::RightButton) {
-        MouseRightPress(static_cast<float>(p.x()), static_cast<float>(p.y()));
+        if (mods & Qt::ShiftModifier)
+            GestureBegin(GestureErase, x, y);
+        else
+            MouseRightPress(x, y);
+    } else if (e->button() == Qt::MiddleButton) {
+        GestureBegin(GestureOrbit, x, y);
     } else if (e->button() == Qt::LeftButton && isActiveWindow()) {
         // A click that only brings the window to the front changes nothing in the map.
-        MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
-        MouseLeftClick(e->modifiers() & Qt::ShiftModifier);
+        GestureBegin(LeftGesture(mods & Qt::ControlModifier, mods & Qt::ShiftModifier,
+                                 mods & Qt::AltModifier),
+                     x, y);
     }
 }
 
 void ViewWindow::mouseReleaseEvent(QMouseEvent *e) {
-    if (e->button() == Qt::RightButton)
+    const QPointF p = BackBufferPoint(this, e->position());
+    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
+    if (e->button() == Qt::RightButton && Gesture.Kind != GestureErase)
         MouseRightRelease();
+    else if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton ||
+             e->button() == Qt::RightButton)
+        GestureEnd(x, y, e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
 }
 
 void ViewWindow::mouseMoveEvent(QMouseEvent *e) {
     const QPointF p = BackBufferPoint(this, e->position());
+    GestureMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
     MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
 }
 
