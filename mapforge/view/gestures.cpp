@@ -166,3 +166,32 @@ void GestureEnd(float x, float y, bool shift) {
         break;
     }
 }
+
+void MouseButtonDown(MouseButton button, float x, float y, bool ctrl, bool shift, bool alt) {
+    switch (button) {
+    case MouseButtonRight:
+        if (shift)
+            GestureBegin(GestureErase, x, y);
+        else
+            MouseRightPress(x, y);
+        break;
+    case MouseButtonMiddle:
+        GestureBegin(GestureOrbit, x, y);
+        break;
+    case MouseButtonLeft:
+        GestureBegin(LeftGesture(ctrl, shift, alt), x, y);
+        break;
+    }
+}
+
+void MouseButtonUp(MouseButton button, float x, float y, bool shift) {
+    if (button == MouseButtonRight && Gesture.Kind != GestureErase)
+        MouseRightRelease();
+    else
+        GestureEnd(x, y, button == MouseButtonLeft && shift);
+}
+
+void MousePointerMove(float x, float y) {
+    GestureMove(x, y);
+    MouseMove(x, y);
+}

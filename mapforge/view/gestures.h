@@ -31,6 +31,14 @@ GestureKind LeftGesture(bool ctrl, bool shift, bool alt);
 void GestureBegin(GestureKind kind, float x, float y);
 void GestureMove(float x, float y);
 void GestureEnd(float x, float y, bool shift);
+// The shells' button events, in one place so that both shells map buttons and modifiers to
+// the same gestures. Positions are back-buffer pixels; a press that only brought the window to
+// the front is not passed on.
+enum MouseButton { MouseButtonLeft, MouseButtonRight, MouseButtonMiddle };
+void MouseButtonDown(MouseButton button, float x, float y, bool ctrl, bool shift, bool alt);
+void MouseButtonUp(MouseButton button, float x, float y, bool shift);
+// Every move of the pointer: the drag's, then the pick's.
+void MousePointerMove(float x, float y);
 // The box the drag would make if released now; false when it makes none.
 bool GestureBox(CellBox *box);
 // Turns the camera by degrees of yaw and pitch (pitch within the arrow keys' limits) about

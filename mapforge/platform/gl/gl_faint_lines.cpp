@@ -3,7 +3,7 @@
 
 void DeviceDrawSceneLines(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
                           std::uint32_t argb) {
-    QOpenGLFunctions_2_1 *gl = dev->gl;
+    GLFunctions *gl = dev->gl;
     if (!gl || count < 2)
         return;
     LoadModelView(dev);

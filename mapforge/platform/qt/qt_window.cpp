@@ -140,39 +140,40 @@ static QPointF BackBufferPoint(const QWidget *w, QPointF p) {
             (p.y() + 0.5) * param.BackBufferHeight / (w->height() > 0 ? w->height() : 1)};
 }
 
+// The button a Qt event names, or false for one the view does not take.
+static bool ViewButton(Qt::MouseButton b, MouseButton *out) {
+    switch (b) {
+    case Qt::LeftButton: *out = MouseButtonLeft; return true;
+    case Qt::RightButton: *out = MouseButtonRight; return true;
+    case Qt::MiddleButton: *out = MouseButtonMiddle; return true;
+    default: return false;
+    }
+}
+
 void ViewWindow::mousePressEvent(QMouseEvent *e) {
     const QPointF p = BackBufferPoint(this, e->position());
-    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (e->button() == Qt::RightButton) {
-        if (mods & Qt::ShiftModifier)
-            GestureBegin(GestureErase, x, y);
-        else
-            MouseRightPress(x, y);
-    } else if (e->button() == Qt::MiddleButton) {
-        GestureBegin(GestureOrbit, x, y);
-    } else if (e->button() == Qt::LeftButton && isActiveWindow()) {
-        // A click that only brings the window to the front changes nothing in the map.
-        GestureBegin(LeftGesture(mods & Qt::ControlModifier, mods & Qt::ShiftModifier,
-                                 mods & Qt::AltModifier),
-                     x, y);
-    }
+    MouseButton button;
+    if (!ViewButton(e->button(), &button))
+        return;
+    // A click that only brings the window to the front changes nothing in the map.
+    if (button == MouseButtonLeft && !isActiveWindow())
+        return;
+    MouseButtonDown(button, static_cast<float>(p.x()), static_cast<float>(p.y()),
+                    mods & Qt::ControlModifier, mods & Qt::ShiftModifier, mods & Qt::AltModifier);
 }
 
 void ViewWindow::mouseReleaseEvent(QMouseEvent *e) {
     const QPointF p = BackBufferPoint(this, e->position());
-    const float x = static_cast<float>(p.x()), y = static_cast<float>(p.y());
-    if (e->button() == Qt::RightButton && Gesture.Kind != GestureErase)
-        MouseRightRelease();
-    else if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton ||
-             e->button() == Qt::RightButton)
-        GestureEnd(x, y, e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
+    MouseButton button;
+    if (ViewButton(e->button(), &button))
+        MouseButtonUp(button, static_cast<float>(p.x()), static_cast<float>(p.y()),
+                      e->modifiers() & Qt::ShiftModifier);
 }
 
 void ViewWindow::mouseMoveEvent(QMouseEvent *e) {
     const QPointF p = BackBufferPoint(this, e->position());
-    GestureMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
-    MouseMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
+    MousePointerMove(static_cast<float>(p.x()), static_cast<float>(p.y()));
 }
 
 void ViewWindow::wheelEvent(QWheelEvent *e) {

@@ -43,9 +43,10 @@ void EditorFocusLost();
 bool EditorMayClose(void *window);
 // Positions in client pixels of a client area of this size.
 void EditorMouseMove(int x, int y, int width, int height);
-void EditorLeftClick(int x, int y, int width, int height, bool shift);
-void EditorRightPress(int x, int y, int width, int height);
-void EditorRightRelease();
+// button: 0 left, 1 right, 2 middle.
+void EditorButtonDown(int button, int x, int y, int width, int height, bool ctrl, bool shift,
+                      bool alt);
+void EditorButtonUp(int button, int x, int y, int width, int height, bool shift);
 void EditorWheel(int delta);
 void EditorMouseLeft();
 // A map file dropped on the window (its name's bytes).

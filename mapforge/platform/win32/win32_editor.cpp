@@ -16,6 +16,7 @@
 #include "view/device.h"
 #include "view/frame.h"
 #include "view/messages.h"
+#include "view/gestures.h"
 #include "view/mouse.h"
 #include "view/pick.h"
 #include "view/render_offscreen.h"
@@ -153,19 +154,21 @@ bool EditorMayClose(void *window) {
 }
 
 void EditorMouseMove(int x, int y, int width, int height) {
-    MouseMove(BackX(x, width), BackY(y, height));
+    MousePointerMove(BackX(x, width), BackY(y, height));
 }
 
-void EditorLeftClick(int x, int y, int width, int height, bool shift) {
-    MouseMove(BackX(x, width), BackY(y, height));
-    MouseLeftClick(shift);
+static MouseButton ButtonOf(int button) {
+    return button == 1 ? MouseButtonRight : button == 2 ? MouseButtonMiddle : MouseButtonLeft;
 }
 
-void EditorRightPress(int x, int y, int width, int height) {
-    MouseRightPress(BackX(x, width), BackY(y, height));
+void EditorButtonDown(int button, int x, int y, int width, int height, bool ctrl, bool shift,
+                      bool alt) {
+    MouseButtonDown(ButtonOf(button), BackX(x, width), BackY(y, height), ctrl, shift, alt);
 }
 
-void EditorRightRelease() { MouseRightRelease(); }
+void EditorButtonUp(int button, int x, int y, int width, int height, bool shift) {
+    MouseButtonUp(ButtonOf(button), BackX(x, width), BackY(y, height), shift);
+}
 
 void EditorWheel(int delta) { MouseWheel(delta); }
 

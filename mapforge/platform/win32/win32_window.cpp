@@ -66,18 +66,28 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return MA_ACTIVATEANDEAT;
         break;
     case WM_LBUTTONDOWN:
-        ClientSize(&w, &h);
-        EditorLeftClick(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), w, h, (wParam & MK_SHIFT) != 0);
-        return 0;
     case WM_RBUTTONDOWN:
-        ClientSize(&w, &h);
+    case WM_MBUTTONDOWN: {
+        // Drags go on outside the window until the button is let go.
         SetCapture(hwnd);
-        EditorRightPress(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), w, h);
+        ClientSize(&w, &h);
+        const int button = msg == WM_LBUTTONDOWN ? 0 : msg == WM_RBUTTONDOWN ? 1 : 2;
+        EditorButtonDown(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), w, h,
+                         (wParam & MK_CONTROL) != 0, (wParam & MK_SHIFT) != 0,
+                         GetKeyState(VK_MENU) < 0);
         return 0;
+    }
+    case WM_LBUTTONUP:
     case WM_RBUTTONUP:
-        ReleaseCapture();
-        EditorRightRelease();
+    case WM_MBUTTONUP: {
+        if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)))
+            ReleaseCapture();
+        ClientSize(&w, &h);
+        const int button = msg == WM_LBUTTONUP ? 0 : msg == WM_RBUTTONUP ? 1 : 2;
+        EditorButtonUp(button, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), w, h,
+                       (wParam & MK_SHIFT) != 0);
         return 0;
+    }
     case WM_MOUSEMOVE:
         if (!MouseTracked) {
             TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};

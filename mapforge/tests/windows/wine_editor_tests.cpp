@@ -145,24 +145,31 @@ TEST_F(WineEditor, TheMapDialogAppliesASaveWritesItAndQuittingAsksAboutUnsavedWo
     EXPECT_EQ(Read("t.txt"), saved);
 }
 
-// The mouse as on Linux (editing_e2e_tests.cpp): the wheel moves the camera, a click on the
-// empty view places a cell one width ahead, a right drag turns, Shift + click erases; and F12
-// writes the view beside the map.
+// The mouse as on Linux (editing_e2e_tests.cpp): a click on the build plane places a cell, a
+// right drag turns, Shift + click erases, the wheel zooms toward the pointer; and F12 writes
+// the view beside the map.
 TEST_F(WineEditor, TheWheelClicksARightDragAndF12WorkAsOnLinux) {
     Write("t.txt", MapText({}));
     StartEditor({"--map", "t.txt"});
-    const Pixel middle = {320, 240};
-    // Eight notches forward: the camera at z -160; the click places at z -140, cell (0, 0, -7).
-    Wheel(8);
-    Click(middle);
-    // A quarter turn right: the next cell goes one width to the camera's right, (1, 0, -8).
+    const Pixel middle = {320, 240}, low = {320, 400};
+    // The ray through pixel (320, 400) meets the build plane (y -10) 25.9 ahead of the start
+    // camera: cell (0, 0, -9).
+    Click(low);
+    // A quarter turn right: the same pixel meets the plane to the camera's right, (1, 0, -10).
     RightDrag({100, 240}, {460, 240});
-    Click(middle);
-    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -7, 1}, {1, 0, -8, 1}}));
+    Click(low);
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -9, 1}, {1, 0, -10, 1}}));
 
-    RightDrag({460, 240}, {100, 240});  // facing +z again, from z -160
+    RightDrag({460, 240}, {100, 240});  // facing +z again
     Click(middle, true);
-    EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -8, 1}}));
+    EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -10, 1}}));
+
+    // Eight notches toward the pointed place (0, 0, -9): the ray through the pointer still
+    // meets the plane there, and a click puts the erased cell back.
+    Hover(low);
+    Wheel(8);
+    Click(low);
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -9, 1}, {1, 0, -10, 1}}));
 
     FocusMain();
     Keys("F12");
