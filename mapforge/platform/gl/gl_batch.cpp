@@ -9,6 +9,7 @@
 // touched costs tens of milliseconds.
 #include "platform/gl/gl_local.h"
 
+#include <algorithm>
 #include <vector>
 
 struct GLBatch {
@@ -114,4 +115,20 @@ void MeshBatchRelease(GLBatch *b) {
         dev->gl->glDeleteBuffers(1, &b->IndexBuffer);
     }
     delete b;
+}
+
+void MeshBounds(const GLMesh *mesh, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi) {
+    *lo = *hi = D3DXVECTOR3{0, 0, 0};
+    if (!mesh || mesh->Data.NumVertices == 0)
+        return;
+    const MeshVertex *v = mesh->Data.Vertices;
+    *lo = *hi = D3DXVECTOR3{v[0].x, v[0].y, v[0].z};
+    for (std::uint32_t i = 1; i < mesh->Data.NumVertices; i++) {
+        lo->x = std::min(lo->x, v[i].x);
+        lo->y = std::min(lo->y, v[i].y);
+        lo->z = std::min(lo->z, v[i].z);
+        hi->x = std::max(hi->x, v[i].x);
+        hi->y = std::max(hi->y, v[i].y);
+        hi->z = std::max(hi->z, v[i].z);
+    }
 }

@@ -103,6 +103,7 @@ void DeviceSetSamplerState(GLDevice *dev, unsigned sampler, D3DSAMPLERSTATETYPE 
 void DeviceSetLight(GLDevice *dev, unsigned index, const D3DLIGHT9 *light);
 void DeviceLightEnable(GLDevice *dev, unsigned index, bool on);
 void DeviceSetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, const D3DXMATRIX *m);
+void DeviceGetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, D3DXMATRIX *m);
 void DeviceSetMaterial(GLDevice *dev, const D3DMATERIAL9 *mat);
 // Null unbinds the stage: the subset is drawn with its lit material colour alone.
 void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex);
@@ -127,6 +128,9 @@ void MeshBatchFill(GLBatch *batch, GLMesh *mesh, const D3DXVECTOR3 *offsets, uns
 // Subset's triangles of every copy, in the order of the offsets.
 void MeshBatchDrawSubset(GLBatch *batch, unsigned subset);
 void MeshBatchRelease(GLBatch *batch);
+// The box around the mesh's vertices (both zero for a mesh without any), for leaving out of
+// a frame what lies wholly outside the view.
+void MeshBounds(const GLMesh *mesh, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi);
 
 // RGBA bytes, rows top to bottom; copied. Mipmaps are built on upload.
 GLTexture *TextureCreate(GLDevice *dev, const unsigned char *rgba, int width, int height);
