@@ -104,9 +104,11 @@ void CellChunksSync() {
         ByKey.clear();
         return;
     }
-    bool blends[4];
-    for (int s = 0; s < 4; s++)
+    bool blends[4], loaded[4];
+    for (int s = 0; s < 4; s++) {
         blends[s] = SlotBlends(s);
+        loaded[s] = Obj[s].lpMesh != nullptr;
+    }
     const std::uint64_t seed = Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(LineW)) ^
                                    static_cast<std::uint64_t>(MeshSlotsRevision) << 32);
 
@@ -145,8 +147,10 @@ void CellChunksSync() {
             if (g[a] > cur->Max[a])
                 cur->Max[a] = g[a];
         }
-        const int slot = CellSlot(d);
-        const bool mark = CellMark(d);
+        // CellSlot and CellMark, with the slots' meshes looked up once per walk.
+        const int no = CellNO(d->Code);
+        const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
+        const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
         if (!ordering && ((slot && blends[slot]) || (mark && blends[0]))) {
             ordering = true;
             OrderStart = order;
@@ -155,12 +159,14 @@ void CellChunksSync() {
             if (slot || mark)
                 Ordered.push_back({{World(d->X), World(d->Y), World(d->Z)}, slot, mark});
         } else if (slot || mark) {
-            const std::uint64_t v =
-                Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(d->X)) << 32 ^
-                    static_cast<std::uint32_t>(d->Y)) ^
-                Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(d->Z)) << 8 ^
-                    static_cast<std::uint64_t>(slot) << 1 ^ (mark ? 1u : 0u));
-            cur->Content = Mix(cur->Content ^ v);
+            // Within its region a cell's place is its low three bits on each axis: with the
+            // slot and the mark, 12 bits, folded into the region's sequence in order.
+            const std::uint64_t v = static_cast<std::uint64_t>(d->X & 7) |
+                                    static_cast<std::uint64_t>(d->Y & 7) << 3 |
+                                    static_cast<std::uint64_t>(d->Z & 7) << 6 |
+                                    static_cast<std::uint64_t>(slot) << 9 |
+                                    static_cast<std::uint64_t>(mark) << 11;
+            cur->Content = (cur->Content + v + 1) * 0x9E3779B97F4A7C15ULL;
         }
     }
 

@@ -131,20 +131,25 @@ struct Frustum {
 
 } // namespace
 
-void DrawCells() {
+void CellsPrepare() {
     CellChunksSync();
     for (CellChunk *c : CellChunksTakeGone()) {
         FreeBatches(c);
         delete c;
     }
     SlotBounds();
-    Frustum view;
-    view.Make();
     const std::uint32_t start = CellChunksOrderStart();
-    Visible.clear();
-    for (CellChunk *c : CellChunkList()) {
+    for (CellChunk *c : CellChunkList())
         if (!c->HasBuilt || c->Built != c->Content)
             Build(c, start);
+}
+
+void DrawCells() {
+    CellsPrepare();
+    Frustum view;
+    view.Make();
+    Visible.clear();
+    for (CellChunk *c : CellChunkList()) {
         if ((c->Filled[0] || c->Filled[1] || c->Filled[2] || c->Filled[3]) &&
             view.MaySee(c->Lo, c->Hi))
             Visible.push_back(c);

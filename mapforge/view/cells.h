@@ -9,6 +9,9 @@
 // first cell whose meshes blend on, cell by cell in the list's order instead. Lighting
 // is off again afterwards.
 void DrawCells();
+// What the next frame would do first: the regions found again after a change of the map,
+// and the batches of those it touched built again. DrawCells calls it.
+void CellsPrepare();
 // The map changed: the next frame finds the regions it touched. A listener of MapChanged.
 void CellsChanged();
 // Of the last frame: the regions drawn, and all regions that hold a cell.
