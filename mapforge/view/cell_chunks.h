@@ -40,6 +40,7 @@ struct CellChunk {
     std::uint64_t Built;
     bool HasBuilt;
     D3DXVECTOR3 Lo, Hi;
+    std::uint64_t LastSeen;  // the frame that last drew it
 };
 
 // A cell drawn on its own, in the list's order: one at or after the first cell whose meshes

@@ -21,13 +21,29 @@ std::vector<D3DXVECTOR3> At[4];
 // The regions of this frame that the view may see.
 std::vector<CellChunk *> Visible;
 unsigned DrawnLast, RegionsLast;
+std::uint64_t Frames;
+// What the regions' batches take in the driver, all together. Beyond BatchBudget the regions
+// out of view longest give theirs up; a region is built when the view first comes to it.
+std::size_t BatchBytes;
+constexpr std::size_t BatchBudget = std::size_t(384) << 20;
 
 void FreeBatches(CellChunk *c) {
     for (int s = 0; s < 4; s++) {
+        BatchBytes -= MeshBatchBytes(c->Batch[s]);
         MeshBatchRelease(c->Batch[s]);
         c->Batch[s] = nullptr;
         c->Filled[s] = false;
     }
+    c->HasBuilt = false;
+}
+
+bool Stale(const CellChunk *c) {
+    if (!c->HasBuilt || c->Built != c->Content)
+        return true;
+    for (int s = 0; s < 4; s++)
+        if (c->Filled[s] && MeshBatchLost(c->Batch[s]))
+            return true;
+    return false;
 }
 
 void SlotBounds() {
@@ -72,19 +88,40 @@ void Build(CellChunk *c, std::uint32_t orderStart) {
         c->Filled[s] = Obj[s].lpMesh && !At[s].empty();
         if (!c->Filled[s]) {
             // An empty region's storage goes; one refilled later makes it again.
+            BatchBytes -= MeshBatchBytes(c->Batch[s]);
             MeshBatchRelease(c->Batch[s]);
             c->Batch[s] = nullptr;
             continue;
         }
         if (!c->Batch[s])
             c->Batch[s] = MeshBatchCreate(lpD3DDevice);
+        BatchBytes -= MeshBatchBytes(c->Batch[s]);
         MeshBatchFill(c->Batch[s], Obj[s].lpMesh, At[s].data(),
                       static_cast<unsigned>(At[s].size()));
+        BatchBytes += MeshBatchBytes(c->Batch[s]);
         for (const D3DXVECTOR3 &p : At[s])
             Widen(&c->Lo, &c->Hi, p, s);
     }
     c->Built = c->Content;
     c->HasBuilt = true;
+}
+
+// The box around whatever the region's cells may draw, before its batches are built: its
+// cells' places with every slot's mesh around each.
+void RegionBox(const CellChunk *c, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi) {
+    float a[3], b[3];
+    for (int k = 0; k < 3; k++) {
+        a[k] = static_cast<float>(static_cast<std::int64_t>(c->Min[k]) * LineW);
+        b[k] = static_cast<float>(static_cast<std::int64_t>(c->Max[k]) * LineW);
+        if (a[k] > b[k])
+            std::swap(a[k], b[k]);
+    }
+    *lo = {a[0], a[1], a[2]};
+    *hi = *lo;
+    for (int s = 0; s < 4; s++) {
+        Widen(lo, hi, {a[0], a[1], a[2]}, s);
+        Widen(lo, hi, {b[0], b[1], b[2]}, s);
+    }
 }
 
 // The six planes of what the frame's view and projection show (the far plane among them),
@@ -138,9 +175,11 @@ void CellsPrepare() {
         delete c;
     }
     SlotBounds();
+    // The regions drawn before and touched since; the others wait until the view comes to
+    // them.
     const std::uint32_t start = CellChunksOrderStart();
     for (CellChunk *c : CellChunkList())
-        if (!c->HasBuilt || c->Built != c->Content)
+        if (c->HasBuilt && Stale(c))
             Build(c, start);
 }
 
@@ -149,10 +188,34 @@ void DrawCells() {
     Frustum view;
     view.Make();
     Visible.clear();
+    ++Frames;
+    const std::uint32_t start = CellChunksOrderStart();
     for (CellChunk *c : CellChunkList()) {
+        if (Stale(c)) {
+            D3DXVECTOR3 lo, hi;
+            RegionBox(c, &lo, &hi);
+            if (!view.MaySee(lo, hi))
+                continue;
+            Build(c, start);
+        }
         if ((c->Filled[0] || c->Filled[1] || c->Filled[2] || c->Filled[3]) &&
-            view.MaySee(c->Lo, c->Hi))
+            view.MaySee(c->Lo, c->Hi)) {
             Visible.push_back(c);
+            c->LastSeen = Frames;
+        }
+    }
+    if (BatchBytes > BatchBudget) {
+        std::vector<CellChunk *> unseen;
+        for (CellChunk *c : CellChunkList())
+            if (c->HasBuilt && c->LastSeen != Frames)
+                unseen.push_back(c);
+        std::sort(unseen.begin(), unseen.end(),
+                  [](const CellChunk *a, const CellChunk *b) { return a->LastSeen < b->LastSeen; });
+        for (CellChunk *c : unseen) {
+            if (BatchBytes <= BatchBudget)
+                break;
+            FreeBatches(c);
+        }
     }
     RegionsLast = static_cast<unsigned>(CellChunkList().size());
     DrawnLast = static_cast<unsigned>(Visible.size());
@@ -212,5 +275,7 @@ void ReleaseCells() {
     for (std::vector<D3DXVECTOR3> &at : At)
         std::vector<D3DXVECTOR3>().swap(at);
     std::vector<CellChunk *>().swap(Visible);
+    MeshBatchScratchRelease();
+    BatchBytes = 0;
     BoundsOf = ~0u;
 }
