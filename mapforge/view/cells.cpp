@@ -129,12 +129,22 @@ void RegionBox(const CellChunk *c, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi) {
 // -w <= x, y <= w and 0 <= z <= w.
 struct Frustum {
     float P[6][4];
+    D3DXVECTOR3 Eye;
 
     void Make() {
         D3DXMATRIX view, proj, vp;
         DeviceGetTransform(lpD3DDevice, D3DTS_VIEW, &view);
         DeviceGetTransform(lpD3DDevice, D3DTS_PROJECTION, &proj);
         D3DXMatrixMultiply(&vp, &view, &proj);
+        // The view's rows 0..2 hold the camera's axes in its columns, row 3 the eye's place
+        // along each axis, negated.
+        Eye = {0, 0, 0};
+        for (int axis = 0; axis < 3; axis++) {
+            const float along = -view.m[3][axis];
+            Eye.x += along * view.m[0][axis];
+            Eye.y += along * view.m[1][axis];
+            Eye.z += along * view.m[2][axis];
+        }
         const auto col = [&](int j, int i) { return vp.m[i][j]; };
         for (int i = 0; i < 4; i++) {
             P[0][i] = col(3, i) + col(0, i);
@@ -204,6 +214,16 @@ void DrawCells() {
             c->LastSeen = Frames;
         }
     }
+    // Nearest first: what is drawn behind what is already drawn fails the depth test before
+    // it is shaded. Regions do not overlap, so only coincident faces of neighbouring regions
+    // could tell the order, and neighbouring cells' touching faces look away from each other.
+    const auto distance = [&view](const CellChunk *c) {
+        const float x = (c->Lo.x + c->Hi.x) / 2 - view.Eye.x, y = (c->Lo.y + c->Hi.y) / 2 - view.Eye.y,
+                    z = (c->Lo.z + c->Hi.z) / 2 - view.Eye.z;
+        return x * x + y * y + z * z;
+    };
+    std::sort(Visible.begin(), Visible.end(),
+              [&](const CellChunk *a, const CellChunk *b) { return distance(a) < distance(b); });
     if (BatchBytes > BatchBudget) {
         std::vector<CellChunk *> unseen;
         for (CellChunk *c : CellChunkList())
