@@ -25,6 +25,17 @@
 // more than 16 in a channel: all three draw the same scene, and translating the vertices on
 // the CPU rounds differently from the world matrix, which moves shading steps and a few edge
 // pixels. FRAME_BENCH_PICTURES=DIR keeps the pictures of each map there.
+//
+// A second table per map: load_ms (the map file's load), first_ms and change_ms again,
+// edit1_ms and edit1600 (what the next frame does before it draws, CellsPrepare, after one
+// cell and after a 40 x 40 square of one layer of the block changed: the regions found
+// again and the touched ones built again), pick_us (PickCells per pointer move, at 200
+// places over the view) beside walk_pick_us (the list walk it replaced, which must find the
+// same cells), inside_ratio and edge_ratio (view / baseline from inside the block and from
+// its edge, looking along it), bytes/cell (the process's resident memory after the first
+// frame less before it, per cell: the drawing's part, CPU and driver, plus what any first
+// frame costs, which dominates small maps). --edits-only leaves out the per-cell and
+// baseline frames and the rounds: for a million cells.
 #include <unistd.h>
 
 #include <QApplication>
@@ -511,13 +522,15 @@ int main(int argc, char **argv) {
                         cells, r + 1, tv, tc, tb, tv / tb, tc / tb);
             std::fflush(stdout);
         }
-        // From inside the block and from its edge, each looking along it: the view against the
-        // baseline (which draws everything) from the same camera, medians of the rounds' ratios.
+        // From inside the block (its middle, looking along it and a little aside) and from its
+        // edge (a step outside the corner of its near face, halfway up, looking along its
+        // side): the view against the baseline (which draws everything) from the same camera,
+        // medians of the rounds' ratios.
         const float mid = (side - 1) * LineW / 2.0f;
         const struct {
             D3DXVECTOR3 pos;
             float rotx, roty;
-        } views[] = {{{mid, mid, mid}, 10, 30}, {{-LineW * 1.0f, mid, -LineW * 1.0f}, 5, 45}};
+        } views[] = {{{mid, mid, mid}, 10, 30}, {{-LineW * 1.0f, mid, -LineW * 1.0f}, 0, 0}};
         double along[2];
         for (int w = 0; w < 2; w++) {
             CameraPos = views[w].pos;
