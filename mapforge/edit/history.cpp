@@ -297,8 +297,9 @@ void HistoryMove(int index, const int before[3], const int after[3]) {
     PutNumber(&Pending.MoveBytes, static_cast<std::uint64_t>(index - run.After[1]));
     for (int a = 0; a < 3; a++) {
         PutNumber(&Pending.MoveBytes, Zigzag(before[a]));
-        PutNumber(&Pending.MoveBytes,
-                  Zigzag(static_cast<std::int64_t>(after[a]) - static_cast<std::int64_t>(before[a])));
+        const std::int64_t move =
+            static_cast<std::int64_t>(after[a]) - static_cast<std::int64_t>(before[a]);
+        PutNumber(&Pending.MoveBytes, Zigzag(move));
     }
     run.Before[0]++;
     run.After[0] = static_cast<int>(Pending.MoveBytes.size());

@@ -218,8 +218,9 @@ void DrawCells() {
     // it is shaded. Regions do not overlap, so only coincident faces of neighbouring regions
     // could tell the order, and neighbouring cells' touching faces look away from each other.
     const auto distance = [&view](const CellChunk *c) {
-        const float x = (c->Lo.x + c->Hi.x) / 2 - view.Eye.x, y = (c->Lo.y + c->Hi.y) / 2 - view.Eye.y,
-                    z = (c->Lo.z + c->Hi.z) / 2 - view.Eye.z;
+        const float x = (c->Lo.x + c->Hi.x) / 2 - view.Eye.x;
+        const float y = (c->Lo.y + c->Hi.y) / 2 - view.Eye.y;
+        const float z = (c->Lo.z + c->Hi.z) / 2 - view.Eye.z;
         return x * x + y * y + z * z;
     };
     std::sort(Visible.begin(), Visible.end(),
@@ -248,8 +249,8 @@ void DrawCells() {
     // whole map drew them.
     for (int s : {1, 2, 3, 0}) {
         const XFILE &x = Obj[s];
-        if (!x.lpMesh ||
-            std::none_of(Visible.begin(), Visible.end(), [s](CellChunk *c) { return c->Filled[s]; }))
+        const auto shows = [s](const CellChunk *c) { return c->Filled[s]; };
+        if (!x.lpMesh || std::none_of(Visible.begin(), Visible.end(), shows))
             continue;
         for (unsigned m = 0; m < x.NumMaterials; m++) {
             DeviceSetMaterial(lpD3DDevice, &x.Materials[m]);
