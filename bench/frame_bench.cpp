@@ -449,7 +449,6 @@ int main(int argc, char **argv) {
             e1600.push_back(ChangeMs(std::min(side, 40), side / 2 - k));
         }
 
-        std::fprintf(stderr, "frame_bench: changes done\n");
         // The pick per pointer move, at 200 places over the view, against the list walk; the
         // two must find the same cells.
         double pick_us = 0, walk_us = 0;
@@ -482,7 +481,6 @@ int main(int argc, char **argv) {
             walk_us = (NowMs() - t0) * 1000 / walks;
         }
 
-        std::fprintf(stderr, "frame_bench: picks done\n");
         if (editsOnly) {
             rows.push_back({cells, 0, 0, 0, 0, 0, first_ms, change_ms, 0, 0, 0, 0, load_ms,
                             Median(e1), Median(e1600), pick_us, walk_us, 0, 0, bytes_cell});
