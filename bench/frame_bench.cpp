@@ -25,6 +25,17 @@
 // more than 16 in a channel: all three draw the same scene, and translating the vertices on
 // the CPU rounds differently from the world matrix, which moves shading steps and a few edge
 // pixels. FRAME_BENCH_PICTURES=DIR keeps the pictures of each map there.
+//
+// A second table per map: load_ms (the map file's load), first_ms and change_ms again,
+// edit1_ms and edit1600 (what the next frame does before it draws, CellsPrepare, after one
+// cell and after a 40 x 40 square of one layer of the block changed: the regions found
+// again and the touched ones built again), pick_us (PickCells per pointer move, at 200
+// places over the view) beside walk_pick_us (the list walk it replaced, which must find the
+// same cells), inside_ratio and edge_ratio (view / baseline from inside the block and from
+// its edge, looking along it), bytes/cell (the process's resident memory after the first
+// frame less before it, per cell: the drawing's part, CPU and driver, plus what any first
+// frame costs, which dominates small maps). --edits-only leaves out the per-cell and
+// baseline frames and the rounds: for a million cells.
 #include <unistd.h>
 
 #include <QApplication>
@@ -39,12 +50,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "edit/map_changed.h"
 #include "edit/map_load.h"
+#include "map/map_cells.h"
 #include "map/map_list.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/gl/gl_device.h"
@@ -53,6 +67,8 @@
 #include "platform/qt/qt_surface.h"
 #include "platform/xfile/mesh_file.h"
 #include "view/camera.h"
+#include "view/cells.h"
+#include "view/pick.h"
 #include "view/device.h"
 #include "view/fps.h"
 #include "view/frame.h"
@@ -241,6 +257,74 @@ long DiffPixels(const QImage &a, const QImage &b, int tolerance) {
     return n;
 }
 
+
+// The process's resident memory in bytes.
+double RssBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// The pick as it was before the regions: every cell's box met with the ray, in list order.
+const Data *ListWalkPick(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int linew) {
+    const float half = std::fabs(static_cast<float>(linew)) / 2;
+    const float o[3] = {eye.x, eye.y, eye.z}, d[3] = {dir.x, dir.y, dir.z};
+    const Data *found = nullptr;
+    float best = reach;
+    for (const Data *cell = HeadData->Next; cell != TailData; cell = cell->Next) {
+        const int g[3] = {cell->X, cell->Y, cell->Z};
+        float tmin = -std::numeric_limits<float>::infinity();
+        float tmax = std::numeric_limits<float>::infinity();
+        int axis = -1;
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; a++) {
+            const float c = static_cast<float>(static_cast<std::int64_t>(g[a]) * linew);
+            const float rel = o[a] - c;
+            if (d[a] == 0) {
+                miss = std::fabs(rel) > half;
+                continue;
+            }
+            float t1 = (-half - rel) / d[a], t2 = (half - rel) / d[a];
+            if (t1 > t2)
+                std::swap(t1, t2);
+            if (t1 > tmin) {
+                tmin = t1;
+                axis = a;
+            }
+            tmax = std::min(tmax, t2);
+        }
+        if (miss || axis < 0 || tmin > tmax || tmin < 0 || tmin >= best)
+            continue;
+        best = tmin;
+        found = cell;
+    }
+    return found;
+}
+
+// The rebuild a change costs the next frame: the cells of a w x w square of one layer of the
+// block (w = 1: one cell) take slot 2, which has no mesh, so that they vanish; then what the
+// next frame does about it before it draws (CellsPrepare). Inside the block every region
+// it touches is full. The edit itself (the list's search) is not counted, only the
+// drawing's part; the cells get their code back after.
+double ChangeMs(int w, int y) {
+    std::vector<Data *> cells;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next)
+        if (d->Y == y && d->X < w && d->Z < w)
+            cells.push_back(d);
+    for (Data *d : cells)
+        d->Code = 2;
+    MapChanged();
+    const double t0 = NowMs();
+    CellsPrepare();
+    const double ms = NowMs() - t0;
+    for (Data *d : cells)
+        d->Code = 1;
+    MapChanged();
+    CellsPrepare();
+    return ms;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     size_t n = v.size();
@@ -254,6 +338,17 @@ int main(int argc, char **argv) {
     int rounds = 5;
     double min_ms = 300;
     int width = 640, height = 480;
+    bool editsOnly = false;
+    for (int i = 1; i < argc; i++)
+        if (std::string(argv[i]) == "--edits-only") {
+            // Leaves out the per-cell and baseline frames and the rounds, which a map of a
+            // million cells makes too slow and too large to be worth it.
+            editsOnly = true;
+            for (int j = i; j + 1 < argc; j++)
+                argv[j] = argv[j + 1];
+            argc--;
+            break;
+        }
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i];
         if (k == "--cells") {
@@ -310,13 +405,18 @@ int main(int argc, char **argv) {
         double ratio, cell_ratio;
         double first, change;
         long diff_cell, diff_cell16, diff_base, diff_base16;
+        double load_ms, edit1, edit1600, pick_us, walk_us, inside, edge, bytes_cell;
     };
     std::vector<Row> rows;
     for (int cells : sizes) {
         int side = 0;
         std::string name = "map_" + std::to_string(cells) + ".txt";
         WriteText(name, MakeMap(cells, &side));
+        ReleaseCells();
+        const double t_load = NowMs();
         LoadMapFile(name.c_str());
+        const double load_ms = NowMs() - t_load;
+        const double rss_map = RssBytes();
         if (!Obj[1].lpMesh) {
             std::fprintf(stderr, "frame_bench: the cube did not load\n");
             return 1;
@@ -326,25 +426,73 @@ int main(int argc, char **argv) {
         CameraPos = {c, c + 0.6f * c + 40, -0.9f * c - 60};
         RotX = 30;
         RotY = 0;
+        // The view's first frame after the load, which builds its regions: first_ms, and the
+        // memory the drawing took for it.
+        const double t_first = NowMs();
+        OffscreenFrame();
+        gl->glFinish();
+        const double first_ms = NowMs() - t_first;
+        const double bytes_cell = (RssBytes() - rss_map) / cells;
+        // ...and the frame after a change announced that touched no region.
+        MapChanged();
+        const double t_change = NowMs();
+        OffscreenFrame();
+        gl->glFinish();
+        const double change_ms = NowMs() - t_change;
+
+        std::fprintf(stderr, "frame_bench: %d cells: load %.0f ms, first frame %.0f ms\n", cells,
+                     load_ms, first_ms);
+        // A change of one cell and one of a 40 x 40 square (1,600 cells; the whole layer of a
+        // smaller block), in layers about the middle: the medians of 5 each.
+        std::vector<double> e1, e1600;
+        for (int k = 0; k < 5; k++) {
+            e1.push_back(ChangeMs(1, side / 2 - k));
+            e1600.push_back(ChangeMs(std::min(side, 40), side / 2 - k));
+        }
+
+        // The pick per pointer move, at 200 places over the view, against the list walk; the
+        // two must find the same cells.
+        double pick_us = 0, walk_us = 0;
+        {
+            SetCamera();
+            std::vector<D3DXVECTOR3> dirs;
+            std::vector<float> reach;
+            for (int k = 0; k < 200; k++) {
+                D3DXVECTOR3 dir;
+                reach.push_back(PickRay(RotX, RotY, static_cast<float>(k * 37 % width),
+                                        static_cast<float>(k * 53 % height), width, height, &dir));
+                dirs.push_back(dir);
+            }
+            PickResult r = {};
+            PickCells(CameraPos, dirs[0], reach[0], LineW, &r);  // the index, built once
+            std::vector<const Data *> found;
+            double t0 = NowMs();
+            for (int k = 0; k < 200; k++) {
+                PickCells(CameraPos, dirs[k], reach[k], LineW, &r);
+                found.push_back(r.Cell);
+            }
+            pick_us = (NowMs() - t0) * 1000 / 200;
+            const int walks = cells >= 500000 ? 10 : 200;
+            t0 = NowMs();
+            for (int k = 0; k < walks; k++)
+                if (ListWalkPick(CameraPos, dirs[k], reach[k], LineW) != found[k]) {
+                    std::fprintf(stderr, "frame_bench: the pick and the walk differ at %d\n", k);
+                    status = 1;
+                }
+            walk_us = (NowMs() - t0) * 1000 / walks;
+        }
+
+        if (editsOnly) {
+            rows.push_back({cells, 0, 0, 0, 0, 0, first_ms, change_ms, 0, 0, 0, 0, load_ms,
+                            Median(e1), Median(e1600), pick_us, walk_us, 0, 0, bytes_cell});
+            continue;
+        }
         int cubes = 0;
         XFILE b = BuildBaseline(&cubes);
         if (cubes != cells) {
             std::fprintf(stderr, "frame_bench: baseline has %d cubes for %d cells\n", cubes, cells);
             status = 1;
         }
-
-        // Same picture? One frame of each, compared below the overlay. The view's is the first
-        // after the load, which gathers the cells into its batches: its time is first_ms.
-        const double t_first = NowMs();
-        OffscreenFrame();
-        gl->glFinish();
-        const double first_ms = NowMs() - t_first;
-        // ...and the frame after a change of the map, which fills the batches again.
-        MapChanged();
-        const double t_change = NowMs();
-        OffscreenFrame();
-        gl->glFinish();
-        const double change_ms = NowMs() - t_change;
         QImage view_img = OffscreenImage();
         PerCellFrame();
         QImage cell_img = OffscreenImage();
@@ -373,16 +521,46 @@ int main(int argc, char **argv) {
                         cells, r + 1, tv, tc, tb, tv / tb, tc / tb);
             std::fflush(stdout);
         }
+        // From inside the block (its middle, looking along it and a little aside) and from its
+        // edge (a step outside the corner of its near face, halfway up, looking along its
+        // side): the view against the baseline (which draws everything) from the same camera,
+        // medians of the rounds' ratios.
+        const float mid = (side - 1) * LineW / 2.0f;
+        const struct {
+            D3DXVECTOR3 pos;
+            float rotx, roty;
+        } views[] = {{{mid, mid, mid}, 10, 30}, {{-LineW * 1.0f, mid, -LineW * 1.0f}, 0, 0}};
+        double along[2];
+        for (int w = 0; w < 2; w++) {
+            CameraPos = views[w].pos;
+            RotX = views[w].rotx;
+            RotY = views[w].roty;
+            std::vector<double> rs;
+            for (int r = 0; r < rounds; ++r) {
+                double tv = 0, tb = 0;
+                int n = 0;
+                do {
+                    tv += TimeFrame(gl, [] { OffscreenFrame(); });
+                    tb += TimeFrame(gl, [&] { BaselineFrame(&b); });
+                    ++n;
+                } while (n < 2 || tv < min_ms || tb < min_ms);
+                rs.push_back(tv / tb);
+            }
+            along[w] = Median(rs);
+        }
         rows.push_back({cells, Median(v), Median(cs), Median(bs), Median(ratios),
                         Median(cell_ratios), first_ms, change_ms, DiffPixels(view_img, cell_img, 0),
                         DiffPixels(view_img, cell_img, 16), DiffPixels(view_img, base_img, 0),
-                        DiffPixels(view_img, base_img, 16)});
+                        DiffPixels(view_img, base_img, 16), load_ms, Median(e1), Median(e1600),
+                        pick_us, walk_us, along[0], along[1], bytes_cell});
         ReleaseMesh(&b);
     }
     std::printf("\n%8s %10s %10s %10s %7s %12s %11s %9s %10s %16s %16s\n", "cells", "view_ms",
                 "cell_ms", "base_ms", "ratio", "round_ratio", "cell_ratio", "first_ms",
                 "change_ms", "diff_cell(>16)", "diff_base(>16)");
     for (const Row &r : rows) {
+        if (r.base == 0)
+            continue;
         char dc[32], db[32];
         std::snprintf(dc, sizeof dc, "%ld(%ld)", r.diff_cell, r.diff_cell16);
         std::snprintf(db, sizeof db, "%ld(%ld)", r.diff_base, r.diff_base16);
@@ -390,6 +568,13 @@ int main(int argc, char **argv) {
                     r.cells, r.view, r.cell, r.base, r.view / r.base, r.ratio, r.cell_ratio,
                     r.first, r.change, dc, db);
     }
+    std::printf("\n%8s %9s %9s %10s %11s %9s %10s %13s %11s %11s %10s\n", "cells", "load_ms",
+                "first_ms", "change_ms", "edit1_ms", "edit1600", "pick_us", "walk_pick_us",
+                "inside_ratio", "edge_ratio", "bytes/cell");
+    for (const Row &r : rows)
+        std::printf("%8d %9.1f %9.1f %10.1f %11.2f %9.2f %10.1f %13.1f %11.2f %11.2f %10.0f\n",
+                    r.cells, r.load_ms, r.first, r.change, r.edit1, r.edit1600, r.pick_us,
+                    r.walk_us, r.inside, r.edge, r.bytes_cell);
 
     ShutDown();
     OffscreenClose();

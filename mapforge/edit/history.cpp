@@ -3,6 +3,8 @@
 #include "edit/map_changed.h"
 #include "map/map_cells.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -23,20 +25,20 @@ void SetCell(Data *d, const int v[4], bool coords, bool code) {
 }
 
 // One change of one cell, which does and undoes itself. Before and After hold X, Y, Z and
-// Code; a recode uses only the codes, a move only the coordinates. Moves are done and undone
-// a run at a time (MoveRun), in one walk over the list.
+// Code; a recode uses only the codes. A run of a rescale's moves is one Change of its own
+// (Moves), its cells kept compactly in the step's byte stream (MoveRun).
 struct Change {
-    enum Kind : unsigned char { Insert, Remove, Recode, Move } What;
-    int Index;
-    int Before[4];
-    int After[4];
+    enum Kind : unsigned char { Insert, Remove, Recode, Moves } What;
+    int Index;      // Moves: where the run's bytes begin in the step's stream
+    int Before[4];  // Moves: [0] how many cells it moved
+    int After[4];   // Moves: [0] where its bytes end, [1] the place of the last cell recorded
 
     void Do() const {
         switch (What) {
         case Insert: DataInsertAt(Index, After[0], After[1], After[2], After[3]); break;
         case Remove: DataRemove(DataAt(Index)); break;
         case Recode: SetCell(DataAt(Index), After, false, true); break;
-        case Move: break;  // a run at a time: MoveRun
+        case Moves: break;  // with the step's bytes: MoveRun
         }
     }
 
@@ -45,22 +47,60 @@ struct Change {
         case Insert: DataRemove(DataAt(Index)); break;
         case Remove: DataInsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
         case Recode: SetCell(DataAt(Index), Before, false, true); break;
-        case Move: break;
+        case Moves: break;
         }
     }
 };
 
+// A rescale's moves as bytes: for each cell the step from the place of the one before it,
+// then per axis the old coordinate and the move, each a variable-length number of 7 bits a
+// byte (signed ones zigzagged, so that small values of either sign take one byte). A
+// rescale of a million cells near the origin keeps some 7 bytes a cell instead of 40.
+void PutNumber(std::vector<std::uint8_t> *out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out->push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out->push_back(static_cast<std::uint8_t>(v));
+}
+
+std::uint64_t GetNumber(const std::uint8_t **p) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t b = *(*p)++;
+        v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return v;
+    }
+}
+
+std::uint64_t Zigzag(std::int64_t v) {
+    return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+
+std::int64_t Unzigzag(std::uint64_t v) {
+    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+}
+
 // A run of a rescale's moves, in rising order of place: done or undone in one walk over the
 // list, since they shift nothing.
-void MoveRun(const Change *first, const Change *last, bool undo) {
+void MoveRun(const std::vector<std::uint8_t> &bytes, const Change &run, bool undo) {
+    const std::uint8_t *p = bytes.data() + run.Index;
     Data *d = HeadData->Next;
-    int at = 0;
-    for (const Change *c = first; c != last; ++c) {
-        for (; d != TailData && at < c->Index; ++at)
+    std::int64_t index = 0, at = 0;
+    for (int k = 0; k < run.Before[0]; k++) {
+        index += static_cast<std::int64_t>(GetNumber(&p));
+        int v[4] = {0, 0, 0, 0};
+        for (int a = 0; a < 3; a++) {
+            const std::int64_t before = Unzigzag(GetNumber(&p));
+            const std::int64_t move = Unzigzag(GetNumber(&p));
+            v[a] = static_cast<int>(undo ? before : before + move);
+        }
+        for (; d != TailData && at < index; ++at)
             d = d->Next;
         if (d == TailData)
             return;
-        SetCell(d, undo ? c->Before : c->After, true, false);
+        SetCell(d, v, true, false);
     }
 }
 
@@ -85,6 +125,16 @@ struct OtherMap {
     OtherMap(const OtherMap &) = delete;
     OtherMap &operator=(const OtherMap &) = delete;
     ~OtherMap() { ListFree(Head, XHead); }
+
+    // What the lists held here take, by their records and the allocator's share of each.
+    std::size_t Bytes() const {
+        std::size_t n = 0;
+        for (const Data *d = Head; d; d = d->Next)
+            n += sizeof(Data) + 2 * sizeof(void *);
+        for (const XData *x = XHead; x; x = x->Next)
+            n += sizeof(XData) + 2 * sizeof(void *);
+        return n;
+    }
 
     // Puts this map in the globals and keeps the one that was there: a load's Do and Undo
     // alike.
@@ -118,10 +168,12 @@ struct XFilesChange {
 struct Step {
     unsigned long long Id = 0;
     std::vector<Change> Changes;
+    std::vector<std::uint8_t> MoveBytes;  // the runs of moves (Change::Moves)
     bool Width = false;
     WidthChange Line{};
     std::unique_ptr<OtherMap> Load;
     std::unique_ptr<XFilesChange> XFiles;
+    std::size_t Bytes = 0;  // as last counted (Count)
 
     bool Empty() const { return Changes.empty() && !Width && !Load && !XFiles; }
 };
@@ -137,6 +189,40 @@ unsigned long long SavedState = 0;
 // The step being gathered between HistoryBegin and HistoryEnd.
 Step Pending;
 int Depth = 0;
+// The bytes the steps done and undone hold together, and the most they may.
+std::size_t Held = 0;
+std::size_t Budget = HistoryBudget;
+
+// Counts the step's bytes again (a load's other map changes with each undo and redo).
+void Count(Step &s) {
+    Held -= s.Bytes;
+    s.Bytes = sizeof(Step) + s.Changes.capacity() * sizeof(Change) + s.MoveBytes.capacity() +
+              (s.Load ? sizeof(OtherMap) + s.Load->Bytes() : 0);
+    Held += s.Bytes;
+}
+
+void DropOldestDone() {
+    BaseId = Done.front().Id;
+    Held -= Done.front().Bytes;
+    Done.pop_front();
+}
+
+// The oldest steps go beyond the limit of steps and beyond the budget, the newest one never:
+// first the oldest done, then the redo furthest from the map as it is.
+void Trim() {
+    while (Done.size() > static_cast<std::size_t>(HistoryLimit))
+        DropOldestDone();
+    while (Held > Budget) {
+        if (Done.size() > 1) {
+            DropOldestDone();
+        } else if (Undone.size() > (Done.empty() ? 1u : 0u)) {
+            Held -= Undone.front().Bytes;
+            Undone.erase(Undone.begin());
+        } else {
+            break;
+        }
+    }
+}
 
 unsigned long long CurrentState() {
     return Done.empty() ? BaseId : Done.back().Id;
@@ -145,14 +231,16 @@ unsigned long long CurrentState() {
 void Push(Step step) {
     if (step.Empty())
         return;
+    for (const Step &u : Undone)
+        Held -= u.Bytes;
     Undone.clear();
     step.Changes.shrink_to_fit();
+    step.MoveBytes.shrink_to_fit();
     step.Id = NextId++;
+    step.Bytes = 0;
+    Count(step);
     Done.push_back(std::move(step));
-    if (Done.size() > static_cast<std::size_t>(HistoryLimit)) {
-        BaseId = Done.front().Id;
-        Done.pop_front();
-    }
+    Trim();
 }
 
 void Record(const Change &c) {
@@ -168,27 +256,11 @@ void Run(Step &s, bool forward) {
         s.Load->Swap(&SavedState);
     const int n = static_cast<int>(s.Changes.size());
     for (int k = 0; k < n; k++) {
-        const int i = forward ? k : n - 1 - k;
-        const Change &c = s.Changes[static_cast<std::size_t>(i)];
-        if (c.What != Change::Move) {
+        const Change &c = s.Changes[static_cast<std::size_t>(forward ? k : n - 1 - k)];
+        if (c.What == Change::Moves)
+            MoveRun(s.MoveBytes, c, !forward);
+        else
             forward ? c.Do() : c.Undo();
-            continue;
-        }
-        // A run of moves is one walk, whichever way the step goes: they shift nothing.
-        int j = i;
-        if (forward) {
-            while (j + 1 < n && s.Changes[static_cast<std::size_t>(j + 1)].What == Change::Move)
-                j++;
-            MoveRun(&s.Changes[static_cast<std::size_t>(i)],
-                    &s.Changes[static_cast<std::size_t>(j)] + 1, false);
-            k += j - i;
-        } else {
-            while (j - 1 >= 0 && s.Changes[static_cast<std::size_t>(j - 1)].What == Change::Move)
-                j--;
-            MoveRun(&s.Changes[static_cast<std::size_t>(j)],
-                    &s.Changes[static_cast<std::size_t>(i)] + 1, true);
-            k += i - j;
-        }
     }
     if (s.Width)
         forward ? s.Line.Do() : s.Line.Undo();
@@ -229,8 +301,22 @@ void HistoryRecode(int index, int before, int after) {
 }
 
 void HistoryMove(int index, const int before[3], const int after[3]) {
-    Record({Change::Move, index, {before[0], before[1], before[2], 0},
-            {after[0], after[1], after[2], 0}});
+    HistoryBegin();
+    if (Pending.Changes.empty() || Pending.Changes.back().What != Change::Moves)
+        Pending.Changes.push_back(
+            {Change::Moves, static_cast<int>(Pending.MoveBytes.size()), {}, {}});
+    Change &run = Pending.Changes.back();
+    PutNumber(&Pending.MoveBytes, static_cast<std::uint64_t>(index - run.After[1]));
+    for (int a = 0; a < 3; a++) {
+        PutNumber(&Pending.MoveBytes, Zigzag(before[a]));
+        const std::int64_t move =
+            static_cast<std::int64_t>(after[a]) - static_cast<std::int64_t>(before[a]);
+        PutNumber(&Pending.MoveBytes, Zigzag(move));
+    }
+    run.Before[0]++;
+    run.After[0] = static_cast<int>(Pending.MoveBytes.size());
+    run.After[1] = index;
+    HistoryEnd();
 }
 
 void HistoryWidth(int before, int after) {
@@ -263,7 +349,10 @@ bool Undo() {
     Step s = std::move(Done.back());
     Done.pop_back();
     Run(s, false);
+    if (s.Load)
+        Count(s);
     Undone.push_back(std::move(s));
+    Trim();
     MapChanged();
     return true;
 }
@@ -274,13 +363,23 @@ bool Redo() {
     Step s = std::move(Undone.back());
     Undone.pop_back();
     Run(s, true);
+    if (s.Load)
+        Count(s);
     Done.push_back(std::move(s));
+    Trim();
     MapChanged();
     return true;
 }
 
 int UndoCount() { return static_cast<int>(Done.size()); }
 int RedoCount() { return static_cast<int>(Undone.size()); }
+
+std::size_t HistoryBytes() { return Held; }
+
+void HistorySetBudget(std::size_t bytes) {
+    Budget = bytes;
+    Trim();
+}
 
 void HistoryMarkSaved() { SavedState = CurrentState(); }
 
@@ -289,6 +388,7 @@ bool HistoryUnsaved() { return CurrentState() != SavedState; }
 void HistoryClear() {
     Done.clear();
     Undone.clear();
+    Held = 0;
     Pending = Step{};
     Depth = 0;
     BaseId = NextId++;

@@ -4,9 +4,10 @@
 // and for a load the whole map it replaced together with that map's name. A step holds
 // memory in proportion to what it changed (a load: the map before it).
 //
-// The steps live from start-up to shutdown; the oldest go once there are HistoryLimit. A
-// step is undone by putting the lists back exactly as they were, so that saving after an
-// undo writes what was written before the step.
+// The steps live from start-up to shutdown; the oldest go once there are HistoryLimit, or
+// once the steps together hold more than HistoryBudget bytes (the newest step stays, however
+// large). A step is undone by putting the lists back exactly as they were, so that saving
+// after an undo writes what was written before the step.
 #pragma once
 
 #include "edit/map_name.h"
@@ -15,7 +16,10 @@
 
 #include <vector>
 
+#include <cstddef>
+
 constexpr int HistoryLimit = 1000;
+constexpr std::size_t HistoryBudget = std::size_t(256) << 20;
 
 // Everything recorded between HistoryBegin and HistoryEnd is one step (pairs may nest);
 // a record outside them is a step of its own. A group that records nothing adds no step.
@@ -40,6 +44,10 @@ bool Undo();
 bool Redo();
 int UndoCount();
 int RedoCount();
+// The memory the steps hold now, by the history's own count (the records and a load's other
+// map), and the budget it keeps them within: HistoryBudget unless set otherwise (tests).
+std::size_t HistoryBytes();
+void HistorySetBudget(std::size_t bytes);
 
 // The map as it is now is what its file holds (after a load or save).
 void HistoryMarkSaved();

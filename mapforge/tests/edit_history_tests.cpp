@@ -8,6 +8,7 @@
 #include "edit/map_name.h"
 #include "edit/unsaved.h"
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -23,6 +24,7 @@ class History : public MapTest {
     }
     void TearDown() override {
         HistoryClear();
+        HistorySetBudget(HistoryBudget);
         MapTest::TearDown();
     }
 };
@@ -232,4 +234,84 @@ TEST_F(History, TheQuestionComesOnlyWithUnsavedWorkAndYesSavesThroughTheRightDia
     EXPECT_TRUE(dialogs_->file_dialogs.empty());
     EXPECT_EQ(ReadFile("new.txt"),
               "XFileName ChipData 001 002 003 001 004 005 006 001 -999-999-999-01");
+}
+
+// Loads, rescales and single cells under a small budget: the history drops its oldest steps
+// to stay within it (or keeps just the newest), and every step it keeps undoes exactly.
+TEST_F(History, StaysWithinItsBudgetByDroppingTheOldestStepsAndUndoesTheRestExactly) {
+    std::vector<Cell> block;
+    std::string file = "XFileName 1 a.x ChipData ";
+    for (int x = 0; x < 30; x++)
+        for (int z = 0; z < 40; z++) {
+            block.push_back({x - 15, 1, z - 20, 1 + (x + z) % 3});
+            char cell[32];
+            std::snprintf(cell, sizeof cell, "%03d %03d %03d %03d ", z, 2, x, 2);
+            file += cell;
+        }
+    WriteFile("b.txt", file + "-999-999-999-01");
+    SetCells(block);
+    // A load holds the 1,200-cell map it replaced, some 58 KB; three such steps fit.
+    const std::size_t budget = 200 * 1024;
+    HistorySetBudget(budget);
+
+    const std::function<void()> edits[] = {
+        [] { EditLine(40); },
+        [] { ASSERT_TRUE(LoadMapFile("b.txt")); },
+        [] { EXPECT_TRUE(EditPlace(50, 0, 0)); },
+        [] { EditLine(13); },
+        [] { ASSERT_TRUE(LoadMapFile("b.txt")); },
+        [] { EditLine(20); },
+        [] { EditErase(DataAt(5)); },
+        [] { ASSERT_TRUE(LoadMapFile("b.txt")); },
+        [] { EditLine(7); },
+        [] { EditSort(-3, 2, 0, 1, 2); },
+    };
+    std::vector<std::vector<Cell>> lists = {Cells()};
+    std::vector<int> widths = {LineW};
+    int dropped = 0;
+    for (const auto &edit : edits) {
+        const int steps = UndoCount();
+        edit();
+        lists.push_back(Cells());
+        widths.push_back(LineW);
+        dropped += steps + 1 - UndoCount();
+        if (UndoCount() > 1) {
+            EXPECT_LE(HistoryBytes(), budget);
+        }
+    }
+    EXPECT_GT(dropped, 0);
+    const int kept = UndoCount();
+    ASSERT_GE(kept, 1);
+    for (int i = 0; i < kept; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(Undo());
+        const std::size_t at = lists.size() - 2 - static_cast<std::size_t>(i);
+        EXPECT_EQ(Cells(), lists[at]);
+        EXPECT_EQ(LineW, widths[at]);
+    }
+    EXPECT_FALSE(Undo());
+    for (int i = 0; i < kept; i++)
+        ASSERT_TRUE(Redo());
+    EXPECT_EQ(Cells(), lists.back());
+    EXPECT_EQ(LineW, widths.back());
+}
+
+// A rescale keeps the coordinates it moved compactly: for cells near the origin, a few bytes
+// each instead of a record of 40, whatever the coordinates' signs; undo and redo are exact.
+TEST_F(History, ARescaleStepHoldsItsCellsCompactly) {
+    std::vector<Cell> cells;
+    for (int i = 0; i < 10000; i++)
+        cells.push_back({i % 50 - 25, i / 50 % 20 - 3, i / 1000 - 990, 1});
+    SetCells(cells);
+    const std::size_t before = HistoryBytes();
+    EditLine(45);
+    const std::vector<Cell> after = Cells();
+    ASSERT_NE(after, cells);
+    EXPECT_LT(HistoryBytes() - before, cells.size() * 12);
+    ASSERT_TRUE(Undo());
+    EXPECT_EQ(Cells(), cells);
+    EXPECT_EQ(LineW, 20);
+    ASSERT_TRUE(Redo());
+    EXPECT_EQ(Cells(), after);
+    EXPECT_EQ(LineW, 45);
 }

@@ -35,3 +35,8 @@ add_dependencies(mapforge_view_process_tests mapforge)
 target_link_libraries(mapforge_view_process_tests PRIVATE
   mapforge_view_test_process X11::X11 GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_view_process_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)
+
+add_executable(mapforge_view_region_tests view_region_tests.cpp)
+target_link_libraries(mapforge_view_region_tests PRIVATE
+  mapforge_shell_qt mapforge_view_test_process GTest::gtest project_warnings)
+gtest_discover_tests(mapforge_view_region_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)

@@ -1,4 +1,5 @@
 // The ray through a pixel and the cell boxes it meets; no window.
+#include "edit/map_changed.h"
 #include "support/map_fixture.h"
 #include "view/build_plane.h"
 #include "view/camera.h"
@@ -99,6 +100,8 @@ TEST_F(PickTest, TheNearestBoxTheRayEntersAndTheNeighbourAcrossItsFace) {
         FreshLists();
         SetCells(c.cells);
         LineW = c.line_w;
+        // As every change of the map is: the pick keeps an index of the cells.
+        MapChanged();
         PickResult r = {};
         PickCells(c.eye, c.dir, 1000, c.line_w, &r);
         if (c.cell < 0) {
@@ -185,4 +188,132 @@ TEST_F(PickTest, AnOrbitKeepsItsPivotInPlaceAndAFramedBoxIsInTheView) {
     }
     CameraPos = {0, 0, -200};
     RotX = RotY = 0;
+}
+
+namespace {
+
+// The nearest box the ray enters, by a walk down the whole list: first in the list among
+// equal entries. The pick's regions must find the very same cell and face.
+const Data *WalkPick(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int linew,
+                     int *face_axis) {
+    const float half = std::fabs(static_cast<float>(linew)) / 2;
+    const float o[3] = {eye.x, eye.y, eye.z}, d[3] = {dir.x, dir.y, dir.z};
+    const Data *found = nullptr;
+    float best = reach;
+    for (const Data *cell = HeadData->Next; cell != TailData; cell = cell->Next) {
+        const int g[3] = {cell->X, cell->Y, cell->Z};
+        float tmin = -INFINITY, tmax = INFINITY;
+        int axis = -1;
+        bool miss = false;
+        for (int a = 0; a < 3 && !miss; a++) {
+            const float c = static_cast<float>(static_cast<long long>(g[a]) * linew);
+            const float rel = o[a] - c;
+            if (d[a] == 0) {
+                miss = std::fabs(rel) > half;
+                continue;
+            }
+            float t1 = (-half - rel) / d[a], t2 = (half - rel) / d[a];
+            if (t1 > t2)
+                std::swap(t1, t2);
+            if (t1 > tmin) {
+                tmin = t1;
+                axis = a;
+            }
+            tmax = std::min(tmax, t2);
+        }
+        if (miss || axis < 0 || tmin > tmax || tmin < 0 || tmin >= best)
+            continue;
+        best = tmin;
+        *face_axis = axis;
+        found = cell;
+    }
+    return found;
+}
+
+} // namespace
+
+// Cells on both sides of region borders (every 8 grid steps), the nearer one in the farther
+// region or the other way round, from eyes inside and outside the block.
+TEST_F(PickTest, APickThroughRegionBordersFindsTheNearestCell) {
+    struct Case {
+        const char *what;
+        std::vector<Cell> cells;
+        D3DXVECTOR3 eye, dir;
+        int cell;  // index into cells, or -1
+    } cases[] = {
+        {"along +x over the border at 8: 7 before 8", {{8, 0, 0, 1}, {7, 0, 0, 2}},
+         {-100, 0, 0}, {1, 0, 0}, 1},
+        {"along -x over the border at 8: 8 before 7", {{7, 0, 0, 1}, {8, 0, 0, 2}},
+         {400, 0, 0}, {-1, 0, 0}, 1},
+        {"negative side: -9 (region -2) before -8 (region -1)", {{-8, 0, 0, 1}, {-9, 0, 0, 2}},
+         {-400, 0, 0}, {1, 0, 0}, 1},
+        {"from inside a region, around the eye's cell: the next region's first",
+         {{2, 0, 15, 1}, {2, 0, 2, 1}, {2, 0, 9, 2}}, {40, 0, 40}, {0, 0, 1}, 2},
+        {"the edge between two regions' cells: the first in the list",
+         {{8, 0, 5, 1}, {7, 0, 5, 2}}, {150, 0, -200}, {0, 0, 1}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshLists();
+        SetCells(c.cells);
+        MapChanged();
+        PickResult r = {};
+        const float len = std::sqrt(c.dir.x * c.dir.x + c.dir.y * c.dir.y + c.dir.z * c.dir.z);
+        const D3DXVECTOR3 dir = {c.dir.x / len, c.dir.y / len, c.dir.z / len};
+        PickCells(c.eye, dir, 1000, 20, &r);
+        if (c.cell < 0) {
+            EXPECT_EQ(r.Cell, nullptr);
+            continue;
+        }
+        ASSERT_NE(r.Cell, nullptr);
+        EXPECT_EQ((Cell{r.Cell->X, r.Cell->Y, r.Cell->Z, r.Cell->Code}),
+                  c.cells[static_cast<std::size_t>(c.cell)]);
+    }
+
+    // Then many rays into a block of 20 x 20 x 6 with holes, cells in no order and some
+    // twice, against the walk down the list.
+    FreshLists();
+    std::vector<Cell> block;
+    unsigned seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int x = -6; x < 14; x++)
+        for (int y = -3; y < 3; y++)
+            for (int z = -9; z < 11; z++)
+                if (next() % 3 == 0)
+                    block.push_back({x, y, z, static_cast<int>(1 + next() % 3)});
+    for (std::size_t i = block.size(); i > 1; i--)
+        std::swap(block[i - 1], block[next() % i]);
+    block.push_back(block[7]);
+    block.back().code = 2;
+    SetCells(block);
+    MapChanged();
+    int hits = 0;
+    for (int n = 0; n < 300; n++) {
+        SCOPED_TRACE(n);
+        const D3DXVECTOR3 eye = {static_cast<float>(next() % 600) - 300,
+                                 static_cast<float>(next() % 200) - 100,
+                                 static_cast<float>(next() % 600) - 300};
+        D3DXVECTOR3 dir = {static_cast<float>(next() % 200) - 100,
+                           static_cast<float>(next() % 200) - 100,
+                           static_cast<float>(next() % 200) - 100};
+        // Aimed at the block's middle half the time, so that most rays meet cells.
+        if (n % 2 == 0)
+            dir = {70 - eye.x + dir.x / 4, -eye.y + dir.y / 4, 10 - eye.z + dir.z / 4};
+        const float len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        if (len == 0)
+            continue;
+        dir = {dir.x / len, dir.y / len, dir.z / len};
+        int axis = -1;
+        const Data *want = WalkPick(eye, dir, 1000, 20, &axis);
+        PickResult r = {};
+        PickCells(eye, dir, 1000, 20, &r);
+        EXPECT_EQ(r.Cell, want);
+        hits += want != nullptr;
+        if (want && r.Cell == want) {
+            for (int a = 0; a < 3; a++)
+                EXPECT_EQ(r.Face[a] != 0, a == axis) << a;
+        }
+    }
+    // The rays aimed at the block meet cells: the comparison is not between two misses.
+    EXPECT_GT(hits, 120);
 }

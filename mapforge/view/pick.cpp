@@ -1,15 +1,17 @@
 #include "view/pick.h"
 
-#include "map/map_cells.h"
 #include "view/build_plane.h"
+#include "view/cell_chunks.h"
 #include "view/camera.h"
 #include "view/device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <utility>
+#include <vector>
 
 PickResult Pick;
 
@@ -56,6 +58,71 @@ float PickRay(float rotx, float roty, float px, float py, int width, int height,
     return FarPlane / Dot(*dir, f);
 }
 
+// The ray's entry into the box of one cell, as the walk over every cell met it: false when
+// it misses, or the box lies behind the eye or around it. axis is the one of the face it
+// enters by.
+static bool EnterCell(const Data *cell, const float o[3], const float d[3], int linew, float half,
+                      float *entry, int *entryAxis) {
+    const int g[3] = {cell->X, cell->Y, cell->Z};
+    float tmin = -std::numeric_limits<float>::infinity();
+    float tmax = std::numeric_limits<float>::infinity();
+    int axis = -1;
+    for (int a = 0; a < 3; a++) {
+        const float c = static_cast<float>(static_cast<std::int64_t>(g[a]) * linew);
+        const float rel = o[a] - c;
+        if (d[a] == 0) {
+            if (std::fabs(rel) > half)
+                return false;
+            continue;
+        }
+        float t1 = (-half - rel) / d[a], t2 = (half - rel) / d[a];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        if (t1 > tmin) {
+            tmin = t1;
+            axis = a;
+        }
+        if (t2 < tmax)
+            tmax = t2;
+    }
+    // Boxes behind the eye or around it are not in the picture.
+    if (axis < 0 || tmin > tmax || tmin < 0)
+        return false;
+    *entry = tmin;
+    *entryAxis = axis;
+    return true;
+}
+
+// Where the ray enters and leaves the box around a region's cells, widened a little so that
+// rounding never has it pass a cell box the ray meets; false when it misses.
+static bool EnterRegion(const CellChunk &c, const float o[3], const float d[3], int linew,
+                        float half, float reach, float *entry) {
+    float tmin = 0, tmax = reach;
+    for (int a = 0; a < 3; a++) {
+        float lo = static_cast<float>(static_cast<std::int64_t>(c.Min[a]) * linew);
+        float hi = static_cast<float>(static_cast<std::int64_t>(c.Max[a]) * linew);
+        if (lo > hi)
+            std::swap(lo, hi);
+        const float m = half + 0.01f + 1e-5f * std::max(std::fabs(lo), std::fabs(hi));
+        lo -= m;
+        hi += m;
+        if (d[a] == 0) {
+            if (o[a] < lo || o[a] > hi)
+                return false;
+            continue;
+        }
+        float t1 = (lo - o[a]) / d[a], t2 = (hi - o[a]) / d[a];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+        if (tmin > tmax)
+            return false;
+    }
+    *entry = tmin;
+    return true;
+}
+
 void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int linew,
                PickResult *out) {
     out->Cell = nullptr;
@@ -63,39 +130,39 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
     out->Outside = false;
     if (linew == 0 || !HeadData)
         return;
+    CellChunksSync();
     const float half = std::fabs(static_cast<float>(linew)) / 2;
     const float o[3] = {eye.x, eye.y, eye.z}, d[3] = {dir.x, dir.y, dir.z};
+    // The regions the ray passes through, nearest first: a cell of a region further on is
+    // entered no sooner than the region is. Equal entries go to the cell first in the list,
+    // as a walk down the list finds it.
+    static std::vector<std::pair<float, const CellChunk *>> along;
+    along.clear();
+    for (const CellChunk *c : CellChunkList()) {
+        float t;
+        if (EnterRegion(*c, o, d, linew, half, reach, &t))
+            along.push_back({t, c});
+    }
+    std::sort(along.begin(), along.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
     float best = reach;
     int bestAxis = 0;
-    for (Data *cell = HeadData->Next; cell != TailData; cell = cell->Next) {
-        const int g[3] = {cell->X, cell->Y, cell->Z};
-        float tmin = -std::numeric_limits<float>::infinity();
-        float tmax = std::numeric_limits<float>::infinity();
-        int axis = -1;
-        bool miss = false;
-        for (int a = 0; a < 3 && !miss; a++) {
-            const float c = static_cast<float>(static_cast<std::int64_t>(g[a]) * linew);
-            const float rel = o[a] - c;
-            if (d[a] == 0) {
-                miss = std::fabs(rel) > half;
+    std::uint32_t bestOrder = 0;
+    for (const auto &[enter, c] : along) {
+        if (enter > best)
+            break;
+        for (const ChunkCell &cell : c->Cells) {
+            float t;
+            int axis;
+            if (!EnterCell(cell.Cell, o, d, linew, half, &t, &axis) || t >= reach)
                 continue;
-            }
-            float t1 = (-half - rel) / d[a], t2 = (half - rel) / d[a];
-            if (t1 > t2)
-                std::swap(t1, t2);
-            if (t1 > tmin) {
-                tmin = t1;
-                axis = a;
-            }
-            if (t2 < tmax)
-                tmax = t2;
+            if (out->Cell && (t > best || (t == best && cell.Order > bestOrder)))
+                continue;
+            best = t;
+            bestAxis = axis;
+            bestOrder = cell.Order;
+            out->Cell = cell.Cell;
         }
-        // Boxes behind the eye or around it are not in the picture.
-        if (miss || axis < 0 || tmin > tmax || tmin < 0 || tmin >= best)
-            continue;
-        best = tmin;
-        bestAxis = axis;
-        out->Cell = cell;
     }
 
     int target[3];
@@ -110,7 +177,7 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
     } else if (!PlaneTarget(eye, dir, reach, linew, target)) {
         return;
     }
-    if (DataFind(target[0], target[1], target[2]))
+    if (CellChunksFind(target[0], target[1], target[2]))
         return;
     for (int a = 0; a < 3; a++)
         out->Target[a] = target[a];
@@ -149,15 +216,44 @@ void PickFrame() {
     PickUpdate();
 }
 
+// What the pick now was worked out from: the same again gives the same pick, so the frame,
+// the click and the map's announcement that follow one pointer move share one search.
+struct PickInputs {
+    bool In;
+    float X, Y;
+    D3DXVECTOR3 Eye;
+    float RotX, RotY;
+    unsigned Width, Height;
+    int Line;
+    const Data *Head;
+    std::uint64_t Map;
+    bool operator==(const PickInputs &o) const {
+        return In == o.In && X == o.X && Y == o.Y && Eye.x == o.Eye.x && Eye.y == o.Eye.y &&
+               Eye.z == o.Eye.z && RotX == o.RotX && RotY == o.RotY && Width == o.Width &&
+               Height == o.Height && Line == o.Line && Head == o.Head && Map == o.Map;
+    }
+};
+static PickInputs Picked;
+static bool HavePicked;
+
 void PickUpdate() {
-    Pick = PickResult{};
-    if (!PointerIn || !HeadData || param.BackBufferWidth == 0 || param.BackBufferHeight == 0)
-        return;
     if (!HaveFrame) {
         FrameEye = CameraPos;
         FrameRotX = RotX;
         FrameRotY = RotY;
     }
+    if (HeadData)
+        CellChunksSync();
+    const PickInputs now = {PointerIn, PointerX, PointerY, FrameEye, FrameRotX, FrameRotY,
+                            param.BackBufferWidth, param.BackBufferHeight, LineW, HeadData,
+                            CellChunksRevision()};
+    if (HavePicked && now == Picked)
+        return;
+    Picked = now;
+    HavePicked = true;
+    Pick = PickResult{};
+    if (!PointerIn || !HeadData || param.BackBufferWidth == 0 || param.BackBufferHeight == 0)
+        return;
     Pick.Inside = true;
     D3DXVECTOR3 dir;
     const float reach =

@@ -1,14 +1,15 @@
 // Mesh batches: many copies of one mesh, each moved by its own offset, in one vertex buffer
-// whose vertices are moved beforehand, so that a whole map's cells of one mesh slot draw
-// with one call per subset instead of one world transform and one draw per cell. A batch
-// keeps its arrays and uploads them again when a new context has taken over, as meshes do.
+// whose vertices are moved beforehand, so that a region's cells of one mesh slot draw with
+// one call per subset instead of one world transform and one draw per cell.
 //
-// A batch is refilled whenever the map changes, so it keeps its arrays and its buffers'
-// storage from one filling to the next: on this machine's virtual memory, fresh pages for a
-// 64,000-cell map (some 60 MB) cost seconds to touch, where refilling storage already
-// touched costs tens of milliseconds.
+// A batch keeps no copy of what it uploaded: the copies are made in arrays shared by every
+// batch and handed to OpenGL, which keeps its own. Kept copies doubled the drawing's memory
+// (a million cells of the sample meshes would take gigabytes twice). A batch whose context
+// has gone therefore draws nothing and says so (MeshBatchLost) until it is filled again.
+// Its buffers' storage is reused from one filling to the next.
 #include "platform/gl/gl_local.h"
 
+#include <algorithm>
 #include <vector>
 
 struct GLBatch {
@@ -16,14 +17,15 @@ struct GLBatch {
     unsigned Generation;  // of the buffers; none made while it differs from the device's
     GLuint VertexBuffer, IndexBuffer;
     std::size_t VertexCapacity, IndexCapacity;  // the buffers' sizes in bytes
-    bool Uploaded;                              // the buffers hold the arrays below
+    bool Held;                                  // the buffers hold the last filling
     std::vector<MeshSubset> Subsets;            // the mesh's ranges of its index list
     std::size_t Copies;
-    // The copies, moved; triangles subset by subset, so that each subset's triangles of every
-    // copy are one range: [Subsets[s].FirstIndex * Copies, ...).
-    std::vector<MeshVertex> Vertices;
-    std::vector<std::uint32_t> Indices;
 };
+
+// The copies being made, subset by subset so that each subset's triangles of every copy are
+// one range: [Subsets[s].FirstIndex * Copies, ...). Kept between fillings, for their memory.
+static std::vector<MeshVertex> Vertices;
+static std::vector<std::uint32_t> Indices;
 
 // Into the buffers, reusing their storage when it is large enough.
 static void Upload(GLFunctions *gl, GLenum target, GLuint name, std::size_t *capacity,
@@ -37,25 +39,6 @@ static void Upload(GLFunctions *gl, GLenum target, GLuint name, std::size_t *cap
     }
 }
 
-static void UploadBatch(GLBatch *b) {
-    GLDevice *dev = b->Device;
-    GLFunctions *gl = dev->gl;
-    if (!gl)
-        return;
-    if (b->Generation != dev->Generation) {
-        // The names belong to a context that is gone.
-        gl->glGenBuffers(1, &b->VertexBuffer);
-        gl->glGenBuffers(1, &b->IndexBuffer);
-        b->VertexCapacity = b->IndexCapacity = 0;
-        b->Generation = dev->Generation;
-    }
-    Upload(gl, GL_ARRAY_BUFFER, b->VertexBuffer, &b->VertexCapacity, b->Vertices.data(),
-           b->Vertices.size() * sizeof(MeshVertex));
-    Upload(gl, GL_ELEMENT_ARRAY_BUFFER, b->IndexBuffer, &b->IndexCapacity, b->Indices.data(),
-           b->Indices.size() * sizeof(std::uint32_t));
-    b->Uploaded = true;
-}
-
 GLBatch *MeshBatchCreate(GLDevice *dev) {
     GLBatch *b = new GLBatch{};
     b->Device = dev;
@@ -67,8 +50,13 @@ void MeshBatchFill(GLBatch *b, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigne
     const MeshFile &m = mesh->Data;
     b->Subsets.assign(m.Subsets, m.Subsets + m.NumMaterials);
     b->Copies = count;
-    b->Vertices.resize(std::size_t(m.NumVertices) * count);
-    MeshVertex *v = b->Vertices.data();
+    b->Held = false;
+    GLDevice *dev = b->Device;
+    GLFunctions *gl = dev->gl;
+    if (!gl)
+        return;
+    Vertices.resize(std::size_t(m.NumVertices) * count);
+    MeshVertex *v = Vertices.data();
     for (unsigned k = 0; k < count; k++)
         for (std::uint32_t i = 0; i < m.NumVertices; i++, v++) {
             *v = m.Vertices[i];
@@ -76,27 +64,42 @@ void MeshBatchFill(GLBatch *b, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigne
             v->y += offsets[k].y;
             v->z += offsets[k].z;
         }
-    b->Indices.resize(std::size_t(m.NumIndices) * count);
-    std::uint32_t *idx = b->Indices.data();
+    Indices.resize(std::size_t(m.NumIndices) * count);
+    std::uint32_t *idx = Indices.data();
     for (const MeshSubset &s : b->Subsets)
         for (unsigned k = 0; k < count; k++) {
             const auto base = static_cast<std::uint32_t>(std::size_t(k) * m.NumVertices);
             for (std::uint32_t i = 0; i < s.IndexCount; i++)
                 *idx++ = base + m.Indices[s.FirstIndex + i];
         }
-    b->Uploaded = false;
-    UploadBatch(b);
+    if (b->Generation != dev->Generation) {
+        // The names belong to a context that is gone.
+        gl->glGenBuffers(1, &b->VertexBuffer);
+        gl->glGenBuffers(1, &b->IndexBuffer);
+        b->VertexCapacity = b->IndexCapacity = 0;
+        b->Generation = dev->Generation;
+    }
+    Upload(gl, GL_ARRAY_BUFFER, b->VertexBuffer, &b->VertexCapacity, Vertices.data(),
+           Vertices.size() * sizeof(MeshVertex));
+    Upload(gl, GL_ELEMENT_ARRAY_BUFFER, b->IndexBuffer, &b->IndexCapacity, Indices.data(),
+           Indices.size() * sizeof(std::uint32_t));
+    b->Held = true;
+}
+
+bool MeshBatchLost(const GLBatch *b) {
+    return b && (!b->Held || b->Generation != b->Device->Generation || !b->Device->gl);
+}
+
+std::size_t MeshBatchBytes(const GLBatch *b) {
+    return b ? b->VertexCapacity + b->IndexCapacity : 0;
 }
 
 void MeshBatchDrawSubset(GLBatch *b, unsigned subset) {
-    if (subset >= b->Subsets.size() || b->Subsets[subset].IndexCount == 0 || b->Copies == 0)
+    if (subset >= b->Subsets.size() || b->Subsets[subset].IndexCount == 0 || b->Copies == 0 ||
+        MeshBatchLost(b))
         return;
     GLDevice *dev = b->Device;
     GLFunctions *gl = dev->gl;
-    if (!gl)
-        return;
-    if (!b->Uploaded || b->Generation != dev->Generation)
-        UploadBatch(b);
     const MeshSubset &s = b->Subsets[subset];
     BindMeshArrays(dev, b->VertexBuffer, b->IndexBuffer);
     gl->glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(s.IndexCount * b->Copies),
@@ -114,4 +117,25 @@ void MeshBatchRelease(GLBatch *b) {
         dev->gl->glDeleteBuffers(1, &b->IndexBuffer);
     }
     delete b;
+}
+
+void MeshBatchScratchRelease() {
+    std::vector<MeshVertex>().swap(Vertices);
+    std::vector<std::uint32_t>().swap(Indices);
+}
+
+void MeshBounds(const GLMesh *mesh, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi) {
+    *lo = *hi = D3DXVECTOR3{0, 0, 0};
+    if (!mesh || mesh->Data.NumVertices == 0)
+        return;
+    const MeshVertex *v = mesh->Data.Vertices;
+    *lo = *hi = D3DXVECTOR3{v[0].x, v[0].y, v[0].z};
+    for (std::uint32_t i = 1; i < mesh->Data.NumVertices; i++) {
+        lo->x = std::min(lo->x, v[i].x);
+        lo->y = std::min(lo->y, v[i].y);
+        lo->z = std::min(lo->z, v[i].z);
+        hi->x = std::max(hi->x, v[i].x);
+        hi->y = std::max(hi->y, v[i].y);
+        hi->z = std::max(hi->z, v[i].z);
+    }
 }

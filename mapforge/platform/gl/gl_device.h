@@ -14,6 +14,7 @@
 #include "platform/xfile/mesh_file.h"
 #include "platform/xfile/mesh_types.h"
 
+#include <cstddef>
 #include <cstdint>
 
 enum D3DRENDERSTATETYPE : unsigned {
@@ -103,6 +104,7 @@ void DeviceSetSamplerState(GLDevice *dev, unsigned sampler, D3DSAMPLERSTATETYPE 
 void DeviceSetLight(GLDevice *dev, unsigned index, const D3DLIGHT9 *light);
 void DeviceLightEnable(GLDevice *dev, unsigned index, bool on);
 void DeviceSetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, const D3DXMATRIX *m);
+void DeviceGetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, D3DXMATRIX *m);
 void DeviceSetMaterial(GLDevice *dev, const D3DMATERIAL9 *mat);
 // Null unbinds the stage: the subset is drawn with its lit material colour alone.
 void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex);
@@ -124,13 +126,24 @@ void MeshRelease(GLMesh *mesh);
 
 // Copies of a mesh, each moved by its own offset, drawn by one call per subset with the
 // world transform as it is set (identity to draw them where the offsets put them). A batch
-// starts empty and is filled again and again, reusing its memory.
+// starts empty and is filled again and again, reusing its buffers. It keeps no copy of its
+// own: after its context is lost it draws nothing until it is filled again.
 GLBatch *MeshBatchCreate(GLDevice *dev);
-// Copy k moved by offsets[k]; the mesh's data is copied, so the batch may outlive it.
+// Copy k moved by offsets[k], uploaded at once (with the device's context current); the
+// mesh's data is copied, so the batch may outlive it.
 void MeshBatchFill(GLBatch *batch, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigned count);
+// Whether the batch holds nothing to draw until it is filled again (its context is gone).
+bool MeshBatchLost(const GLBatch *batch);
+// The bytes its buffers take in the driver.
+std::size_t MeshBatchBytes(const GLBatch *batch);
 // Subset's triangles of every copy, in the order of the offsets.
 void MeshBatchDrawSubset(GLBatch *batch, unsigned subset);
 void MeshBatchRelease(GLBatch *batch);
+// Frees the arrays the copies are made in (kept from one filling to the next).
+void MeshBatchScratchRelease();
+// The box around the mesh's vertices (both zero for a mesh without any), for leaving out of
+// a frame what lies wholly outside the view.
+void MeshBounds(const GLMesh *mesh, D3DXVECTOR3 *lo, D3DXVECTOR3 *hi);
 
 // RGBA bytes, rows top to bottom; copied. Mipmaps are built on upload.
 GLTexture *TextureCreate(GLDevice *dev, const unsigned char *rgba, int width, int height);

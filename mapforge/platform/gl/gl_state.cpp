@@ -280,3 +280,11 @@ void DeviceSetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, const D3DXMAT
         break;
     }
 }
+
+void DeviceGetTransform(GLDevice *dev, D3DTRANSFORMSTATETYPE type, D3DXMATRIX *m) {
+    switch (type) {
+    case D3DTS_WORLD: *m = dev->World; break;
+    case D3DTS_VIEW: *m = dev->View; break;
+    case D3DTS_PROJECTION: *m = dev->Projection; break;
+    }
+}

@@ -9,5 +9,8 @@ void UseViewSurfaceFormat() {
     fmt.setVersion(2, 1);
     fmt.setProfile(QSurfaceFormat::CompatibilityProfile);
     fmt.setDepthBufferSize(16);
+    // Presenting waits for the display's refresh where the driver can: no frame is drawn
+    // that the display would not show.
+    fmt.setSwapInterval(1);
     QSurfaceFormat::setDefaultFormat(fmt);
 }

@@ -17,10 +17,12 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -53,8 +55,38 @@ int VirtualKey(int qtKey) {
 // with the drawing walk) or before the device exists.
 static bool FramesHeld() { return !lpD3DDevice || QApplication::activeModalWidget(); }
 
+// The next frame comes no sooner than the display's refresh after the last one began, as a
+// swap interval of 1 paces it where the driver waits for the display. Where it does not
+// (Xvfb, some remote displays) the frames would run back to back and an idle editor would
+// hold a core drawing pictures nobody sees.
+static QElapsedTimer LastFrame;
+static bool FrameWaiting;  // a timer will ask for the next frame
+
+static void NextFrame(QWidget *w) {
+    if (FrameWaiting)
+        return;
+    const QScreen *screen = w->screen();
+    const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+    const qint64 periodNs = static_cast<qint64>(1e9 / hz);
+    const qint64 sinceNs = LastFrame.isValid() ? LastFrame.nsecsElapsed() : periodNs;
+    if (sinceNs >= periodNs) {
+        LastFrame.start();
+        w->update();
+        return;
+    }
+    FrameWaiting = true;
+    const int ms = static_cast<int>((periodNs - sinceNs + 999999) / 1000000);
+    QTimer::singleShot(ms, Qt::PreciseTimer, w, [w] {
+        FrameWaiting = false;
+        LastFrame.start();
+        w->update();
+    });
+}
+
 void ViewWindow::StartFrames() {
     started_ = true;
+    // A timer of a window closed before this one died with it.
+    FrameWaiting = false;
     update();
 }
 
@@ -82,14 +114,14 @@ void ViewWindow::resizeGL(int w, int h) {
 }
 
 void ViewWindow::paintGL() {
-    // The idle loop: each frame asks for the next, so frames run back to back with the
-    // event queue served in between. A held frame asks for none, and the process sleeps
-    // until the last modal window goes (event below).
+    // The idle loop: each frame asks for the next (NextFrame paces them), with the event
+    // queue served in between. A held frame asks for none, and the process sleeps until the
+    // last modal window goes (event below).
     if (!started_ || FramesHeld())
         return;
     DrawFrame();
     StartupFrameDrawn();
-    update();
+    NextFrame(this);
 }
 
 void ViewWindow::keyPressEvent(QKeyEvent *e) {

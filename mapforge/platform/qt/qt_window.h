@@ -1,7 +1,8 @@
 // The main window: a QOpenGLWidget whose client area is the 3D view. Its events are handed
-// to WndFunc and the key table; frames are drawn back to back while no modal window is open,
-// and while one is, the view keeps its last frame and the process idles. The mouse, the
-// shortcuts and dropped map files go to mouse.h, shortcuts.h and map_load.h.
+// to WndFunc and the key table; frames are drawn one per refresh of the display while no
+// modal window is open, and while one is, the view keeps its last frame and the process
+// idles. The mouse, the shortcuts and dropped map files go to mouse.h, shortcuts.h and
+// map_load.h.
 #pragma once
 
 #include <QOpenGLWidget>

@@ -1,0 +1,228 @@
+#include "view/cell_chunks.h"
+
+#include "edit/map_changed.h"
+#include "view/view_state.h"
+
+#include <unordered_map>
+
+namespace {
+
+struct KeyHash {
+    std::size_t operator()(std::uint64_t k) const { return static_cast<std::size_t>(k); }
+};
+
+std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return x;
+}
+
+// The region keys of a cell; the grid reaches from -998 up to the int range's end, so a key
+// fits in 29 bits and three of them in one hash input.
+int KeyOf(int c) { return c >> 3; }  // ChunkSide 8, rounding down for negatives too
+static_assert(ChunkSide == 8, "KeyOf divides by ChunkSide");
+
+std::uint64_t Packed(int kx, int ky, int kz) {
+    const auto u = [](int k) { return static_cast<std::uint64_t>(static_cast<std::uint32_t>(k)); };
+    return Mix(u(kx) * 0x9E3779B97F4A7C15ULL ^ Mix(u(ky) << 21 ^ u(kz)));
+}
+
+// The regions by key; a region's record stays where it is until it goes empty. Several keys
+// may hash alike: the map holds a list per hash.
+std::unordered_multimap<std::uint64_t, CellChunk *, KeyHash> ByKey;
+std::vector<CellChunk *> Chunks;
+std::vector<CellChunk *> Gone;
+std::vector<OrderedCell> Ordered;
+std::uint32_t OrderStart;
+
+// What the index was made from.
+bool Stale = true;
+bool Listening;
+std::uint64_t Walk;
+const Data *HeadMade;
+int LineMade;
+unsigned SlotsMade;
+
+bool SlotBlends(int s) {
+    const XFILE &x = Obj[s];
+    if (!x.lpMesh)
+        return false;
+    for (unsigned m = 0; m < x.NumMaterials; m++)
+        if (x.Materials[m].Diffuse.a < 1.0f || TextureTranslucent(x.lpTextures[m]))
+            return true;
+    return false;
+}
+
+CellChunk *Find(int kx, int ky, int kz, std::uint64_t packed) {
+    auto range = ByKey.equal_range(packed);
+    for (auto it = range.first; it != range.second; ++it) {
+        CellChunk *c = it->second;
+        if (c->Key[0] == kx && c->Key[1] == ky && c->Key[2] == kz)
+            return c;
+    }
+    return nullptr;
+}
+
+float World(int c) { return static_cast<float>(static_cast<std::int64_t>(c) * LineW); }
+
+} // namespace
+
+int CellSlot(const Data *d) {
+    const int no = CellNO(d->Code);
+    return no >= 1 && no <= 3 && Obj[no].lpMesh ? no : 0;
+}
+
+// A cell with NO 0 shows nothing at all, not even its mark: the walk passes over it.
+bool CellMark(const Data *d) {
+    return CellNO(d->Code) != 0 && CellCP(d->Code) != 0 && Obj[0].lpMesh;
+}
+
+void CellChunksStale() { Stale = true; }
+
+void CellChunksSync() {
+    if (!Listening) {
+        // Whoever draws or picks without the start-up's listeners still hears of changes.
+        OnMapChanged(CellChunksStale);
+        Listening = true;
+    }
+    if (!Stale && HeadMade == HeadData && LineMade == LineW && SlotsMade == MeshSlotsRevision)
+        return;
+    Stale = false;
+    HeadMade = HeadData;
+    LineMade = LineW;
+    SlotsMade = MeshSlotsRevision;
+    ++Walk;
+    Ordered.clear();
+    OrderStart = UINT32_MAX;
+    if (!HeadData) {
+        for (CellChunk *c : Chunks)
+            Gone.push_back(c);
+        Chunks.clear();
+        ByKey.clear();
+        return;
+    }
+    bool blends[4], loaded[4];
+    for (int s = 0; s < 4; s++) {
+        blends[s] = SlotBlends(s);
+        loaded[s] = Obj[s].lpMesh != nullptr;
+    }
+    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(LineW)) ^
+                                   static_cast<std::uint64_t>(MeshSlotsRevision) << 32);
+
+    CellChunk *cur = nullptr;
+    std::uint32_t order = 0;
+    bool ordering = false;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next, order++) {
+        const int kx = KeyOf(d->X), ky = KeyOf(d->Y), kz = KeyOf(d->Z);
+        // The list mostly runs through a region before the next one, so the region of the
+        // cell before is tried first.
+        if (!cur || cur->Key[0] != kx || cur->Key[1] != ky || cur->Key[2] != kz) {
+            const std::uint64_t packed = Packed(kx, ky, kz);
+            cur = Find(kx, ky, kz, packed);
+            if (!cur) {
+                cur = new CellChunk{};
+                cur->Key[0] = kx;
+                cur->Key[1] = ky;
+                cur->Key[2] = kz;
+                ByKey.emplace(packed, cur);
+                Chunks.push_back(cur);
+            }
+            if (cur->Seen != Walk) {
+                cur->Seen = Walk;
+                cur->Cells.clear();
+                cur->Content = seed;
+                cur->Min[0] = cur->Max[0] = d->X;
+                cur->Min[1] = cur->Max[1] = d->Y;
+                cur->Min[2] = cur->Max[2] = d->Z;
+            }
+        }
+        cur->Cells.push_back({d, order});
+        const int g[3] = {d->X, d->Y, d->Z};
+        for (int a = 0; a < 3; a++) {
+            if (g[a] < cur->Min[a])
+                cur->Min[a] = g[a];
+            if (g[a] > cur->Max[a])
+                cur->Max[a] = g[a];
+        }
+        // CellSlot and CellMark, with the slots' meshes looked up once per walk.
+        const int no = CellNO(d->Code);
+        const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
+        const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
+        if (!ordering && ((slot && blends[slot]) || (mark && blends[0]))) {
+            ordering = true;
+            OrderStart = order;
+        }
+        if (ordering) {
+            if (slot || mark)
+                Ordered.push_back({{World(d->X), World(d->Y), World(d->Z)}, slot, mark});
+        } else if (slot || mark) {
+            // Within its region a cell's place is its low three bits on each axis: with the
+            // slot and the mark, 12 bits, folded into the region's sequence in order.
+            const std::uint64_t v = static_cast<std::uint64_t>(d->X & 7) |
+                                    static_cast<std::uint64_t>(d->Y & 7) << 3 |
+                                    static_cast<std::uint64_t>(d->Z & 7) << 6 |
+                                    static_cast<std::uint64_t>(slot) << 9 |
+                                    static_cast<std::uint64_t>(mark) << 11;
+            cur->Content = (cur->Content + v + 1) * 0x9E3779B97F4A7C15ULL;
+        }
+    }
+
+    // Regions the walk did not come to are empty now.
+    std::size_t kept = 0;
+    for (CellChunk *c : Chunks) {
+        if (c->Seen == Walk) {
+            Chunks[kept++] = c;
+            continue;
+        }
+        auto range = ByKey.equal_range(Packed(c->Key[0], c->Key[1], c->Key[2]));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == c) {
+                ByKey.erase(it);
+                break;
+            }
+        Gone.push_back(c);
+    }
+    Chunks.resize(kept);
+}
+
+std::uint64_t CellChunksRevision() { return Walk; }
+
+const std::vector<CellChunk *> &CellChunkList() { return Chunks; }
+
+const std::vector<OrderedCell> &CellChunksOrdered() { return Ordered; }
+
+std::uint32_t CellChunksOrderStart() { return OrderStart; }
+
+CellChunk *CellChunkAt(int kx, int ky, int kz) { return Find(kx, ky, kz, Packed(kx, ky, kz)); }
+
+Data *CellChunksFind(int x, int y, int z) {
+    const CellChunk *c = CellChunkAt(KeyOf(x), KeyOf(y), KeyOf(z));
+    if (!c)
+        return nullptr;
+    for (const ChunkCell &cell : c->Cells)
+        if (cell.Cell->X == x && cell.Cell->Y == y && cell.Cell->Z == z)
+            return cell.Cell;
+    return nullptr;
+}
+
+std::vector<CellChunk *> CellChunksTakeGone() {
+    std::vector<CellChunk *> out;
+    out.swap(Gone);
+    return out;
+}
+
+void CellChunksClear() {
+    for (CellChunk *c : Chunks)
+        delete c;
+    for (CellChunk *c : Gone)
+        delete c;
+    Chunks.clear();
+    Gone.clear();
+    ByKey.clear();
+    std::vector<OrderedCell>().swap(Ordered);
+    Stale = true;
+    HeadMade = nullptr;
+}
