@@ -1,7 +1,10 @@
 #include "view/command_line.h"
 
+#include "edit/edit_state.h"
+
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -148,4 +151,28 @@ bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why) 
         return Fail(why, std::string(frames ? "--frames" : size ? "--size" : "--pointer") +
                              " goes with --render only");
     return true;
+}
+
+int CommandLineStart(int argc, char **argv, CommandLine *cl) {
+    std::string why;
+    bool ok = ParseCommandLine(argc, argv, cl, &why);
+    if (ok && cl->Map && std::strlen(cl->Map) >= sizeof FileName) {
+        ok = false;
+        why = "--map: the name is longer than the map dialog's " +
+              std::to_string(sizeof FileName - 1) + " bytes";
+    }
+    if (!ok) {
+        std::fprintf(stderr, "mapforge: %s\n", why.c_str());
+        std::fputs(CommandLineUsage, stderr);
+        return 2;
+    }
+    if (cl->Help) {
+        std::fputs(CommandLineUsage, stdout);
+        return 0;
+    }
+    if (cl->Version) {
+        std::fputs(CommandLineVersion, stdout);
+        return 0;
+    }
+    return -1;
 }

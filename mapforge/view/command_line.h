@@ -31,3 +31,7 @@ extern const char CommandLineVersion[];
 // False on anything it does not understand, with why naming the argument at fault; cl then
 // holds what was read so far.
 bool ParseCommandLine(int argc, char **argv, CommandLine *cl, std::string *why);
+// The start both shells share: parses the command line into cl and answers what needs no
+// window (a mistake with the usage on standard error, --help, --version). Returns the exit
+// code when the program is done, or -1 when the shell goes on with cl.
+int CommandLineStart(int argc, char **argv, CommandLine *cl);

@@ -115,7 +115,7 @@ void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex);
 void DeviceDrawLineList(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
                         std::uint32_t argb);
 // The same lines in the scene: hidden behind what is nearer, blended by the colour's alpha,
-// writing no depth (gl_faint_lines.cpp).
+// writing no depth (gl_lines.cpp).
 void DeviceDrawSceneLines(GLDevice *dev, const D3DXVECTOR3 *points, unsigned count,
                           std::uint32_t argb);
 

@@ -151,26 +151,8 @@ int WinMain(int argc, char **argv) {
     StartupTimesInit();
     StartupMark("main");
     CommandLine cl;
-    std::string why;
-    bool ok = ParseCommandLine(argc, argv, &cl, &why);
-    if (ok && cl.Map && std::strlen(cl.Map) >= sizeof FileName) {
-        ok = false;
-        why = "--map: the name is longer than the map dialog's " +
-              std::to_string(sizeof FileName - 1) + " bytes";
-    }
-    if (!ok) {
-        std::fprintf(stderr, "mapforge: %s\n", why.c_str());
-        std::fputs(CommandLineUsage, stderr);
-        return 2;
-    }
-    if (cl.Help) {
-        std::fputs(CommandLineUsage, stdout);
-        return 0;
-    }
-    if (cl.Version) {
-        std::fputs(CommandLineVersion, stdout);
-        return 0;
-    }
+    if (const int done = CommandLineStart(argc, argv, &cl); done >= 0)
+        return done;
     if (!DisplayAvailable()) {
         std::fputs("mapforge: no display (DISPLAY is not set); run it under X, or for --render "
                    "under xvfb-run\n",

@@ -181,26 +181,8 @@ int EditorMain(int argc, char **argv) {
     StartupTimesInit();
     StartupMark("main");
     CommandLine cl;
-    std::string why;
-    bool ok = ParseCommandLine(argc, argv, &cl, &why);
-    if (ok && cl.Map && std::strlen(cl.Map) >= sizeof FileName) {
-        ok = false;
-        why = "--map: the name is longer than the map dialog's " +
-              std::to_string(sizeof FileName - 1) + " bytes";
-    }
-    if (!ok) {
-        std::fprintf(stderr, "mapforge: %s\n", why.c_str());
-        std::fputs(CommandLineUsage, stderr);
-        return 2;
-    }
-    if (cl.Help) {
-        std::fputs(CommandLineUsage, stdout);
-        return 0;
-    }
-    if (cl.Version) {
-        std::fputs(CommandLineVersion, stdout);
-        return 0;
-    }
+    if (const int done = CommandLineStart(argc, argv, &cl); done >= 0)
+        return done;
 
     // The picture's name and a map file named alone are the user's, given where the editor
     // was started: made absolute before the work folder is entered.
