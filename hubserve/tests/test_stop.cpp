@@ -2,6 +2,7 @@
 // signal ends the client's log-in wait and the search's wait at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ TEST(Stop, InterruptEndsTheWaitsOfClientAndSearch) {
         long long t0 = NowMs();
         p.Signal(SIGINT);
         EXPECT_EQ(p.WaitExit(), 1);
-        // Far less than the 4 s of the log-in or the 5 s of the search it would otherwise wait.
-        EXPECT_LT(NowMs() - t0, 2000);
+        // The stop's own bound (200 ms) with a margin that grows with a slower build, but
+        // always short of the 4 s of the log-in or the 5 s of the search it would otherwise
+        // wait: past those the test could no longer tell a stop from the wait's end.
+        EXPECT_LT(NowMs() - t0, std::min(AfterBound(200, 1800), 3500));
         EXPECT_GE(p.WaitLine(t.said, 0), 0);
         RelayPacket rest;
         while (server.sock.Recv(&rest, 0) >= 0) {
