@@ -185,8 +185,13 @@ void MouseButtonDown(MouseButton button, float x, float y, bool ctrl, bool shift
 }
 
 void MouseButtonUp(MouseButton button, float x, float y, bool shift) {
-    if (button == MouseButtonRight && Gesture.Kind != GestureErase)
+    if (button == MouseButtonRight && Gesture.Kind != GestureErase) {
+        // The turn goes to where the button was let go, whether or not a move there came
+        // first: a fast flick's last stretch, or a move the window system folded into the
+        // release, still turns the camera.
+        MouseMove(x, y);
         MouseRightRelease();
+    }
     else
         GestureEnd(x, y, button == MouseButtonLeft && shift);
 }
