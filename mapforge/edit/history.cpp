@@ -1,6 +1,7 @@
 #include "edit/history.h"
 
 #include "edit/map_changed.h"
+#include "map/cell_ranks.h"
 #include "map/map_cells.h"
 
 #include <cstddef>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace {
+
+// The changes of a step above which undo and redo find their places through CellRanks.
+constexpr int ManyChanges = 16;
 
 void SetCell(Data *d, const int v[4], bool coords, bool code) {
     if (!d)
@@ -47,6 +51,25 @@ struct Change {
         case Insert: DataRemove(DataAt(Index)); break;
         case Remove: DataInsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
         case Recode: SetCell(DataAt(Index), Before, false, true); break;
+        case Moves: break;
+        }
+    }
+
+    // The same through the places of a step of many changes, each found without a walk.
+    void Do(CellRanks &ranks) const {
+        switch (What) {
+        case Insert: ranks.InsertAt(Index, After[0], After[1], After[2], After[3]); break;
+        case Remove: ranks.RemoveAt(Index); break;
+        case Recode: SetCell(ranks.At(Index), After, false, true); break;
+        case Moves: break;
+        }
+    }
+
+    void Undo(CellRanks &ranks) const {
+        switch (What) {
+        case Insert: ranks.RemoveAt(Index); break;
+        case Remove: ranks.InsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
+        case Recode: SetCell(ranks.At(Index), Before, false, true); break;
         case Moves: break;
         }
     }
@@ -255,10 +278,17 @@ void Run(Step &s, bool forward) {
     if (!forward && s.Load)
         s.Load->Swap(&SavedState);
     const int n = static_cast<int>(s.Changes.size());
+    // A few changes walk the list to their places; beyond that one walk that cuts the list
+    // into runs costs less than one walk each (a box's fill on a large map).
+    std::unique_ptr<CellRanks> ranks;
+    if (n > ManyChanges)
+        ranks = std::make_unique<CellRanks>();
     for (int k = 0; k < n; k++) {
         const Change &c = s.Changes[static_cast<std::size_t>(forward ? k : n - 1 - k)];
         if (c.What == Change::Moves)
             MoveRun(s.MoveBytes, c, !forward);
+        else if (ranks)
+            forward ? c.Do(*ranks) : c.Undo(*ranks);
         else
             forward ? c.Do() : c.Undo();
     }
