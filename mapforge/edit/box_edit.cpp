@@ -2,6 +2,7 @@
 
 #include "edit/history.h"
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
 #include "edit/map_edit.h"
 #include "map/cell_ranks.h"
 #include "map/map_cells.h"
@@ -80,6 +81,7 @@ class BoxWriter {
             if (d->Code != code) {
                 HistoryRecode(ranks_.IndexOf(d), d->Code, code);
                 d->Code = code;
+                MapTouchRecoded(d);
                 MapChanged();
             }
             return true;
@@ -94,6 +96,7 @@ class BoxWriter {
         // Where the search's cursor stays after the dialog's Apply: right before the new cell.
         NextData = d->Prev;
         HistoryInsert(index, *d);
+        MapTouchInserted(d);
         MapChanged();
         cells_.emplace(Place{x, y, z}, d);
         return true;
@@ -140,6 +143,7 @@ void EraseAll(const std::vector<Found> &cells) {
         const Data removed = *f.Cell;
         DataRemove(f.Cell);
         HistoryRemove(f.Index - taken, removed);
+        MapTouchRemoved(f.Cell, removed.X, removed.Y, removed.Z);
         MapChanged();
         taken++;
     }

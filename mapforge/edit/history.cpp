@@ -1,6 +1,7 @@
 #include "edit/history.h"
 
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
 #include "map/cell_ranks.h"
 #include "map/map_cells.h"
 
@@ -28,6 +29,33 @@ void SetCell(Data *d, const int v[4], bool coords, bool code) {
         d->Code = v[3];
 }
 
+// The list operations of undo and redo, each told to whoever follows the list's records.
+void InsertCell(CellRanks *ranks, int index, const int v[4]) {
+    Data *d = ranks ? ranks->InsertAt(index, v[0], v[1], v[2], v[3])
+                    : DataInsertAt(index, v[0], v[1], v[2], v[3]);
+    if (d)
+        MapTouchInserted(d);
+}
+
+void RemoveCell(CellRanks *ranks, int index) {
+    Data *d = ranks ? ranks->At(index) : DataAt(index);
+    if (!d)
+        return;
+    MapTouchRemoved(d, d->X, d->Y, d->Z);
+    if (ranks)
+        ranks->RemoveAt(index);
+    else
+        DataRemove(d);
+}
+
+void RecodeCell(CellRanks *ranks, int index, int code) {
+    Data *d = ranks ? ranks->At(index) : DataAt(index);
+    if (!d)
+        return;
+    d->Code = code;
+    MapTouchRecoded(d);
+}
+
 // One change of one cell, which does and undoes itself. Before and After hold X, Y, Z and
 // Code; a recode uses only the codes. A run of a rescale's moves is one Change of its own
 // (Moves), its cells kept compactly in the step's byte stream (MoveRun).
@@ -37,39 +65,22 @@ struct Change {
     int Before[4];  // Moves: [0] how many cells it moved
     int After[4];   // Moves: [0] where its bytes end, [1] the place of the last cell recorded
 
-    void Do() const {
+    // ranks: the places of a step of many changes, each found without a walk; null for a
+    // few, each walking to its place.
+    void Do(CellRanks *ranks) const {
         switch (What) {
-        case Insert: DataInsertAt(Index, After[0], After[1], After[2], After[3]); break;
-        case Remove: DataRemove(DataAt(Index)); break;
-        case Recode: SetCell(DataAt(Index), After, false, true); break;
+        case Insert: InsertCell(ranks, Index, After); break;
+        case Remove: RemoveCell(ranks, Index); break;
+        case Recode: RecodeCell(ranks, Index, After[3]); break;
         case Moves: break;  // with the step's bytes: MoveRun
         }
     }
 
-    void Undo() const {
+    void Undo(CellRanks *ranks) const {
         switch (What) {
-        case Insert: DataRemove(DataAt(Index)); break;
-        case Remove: DataInsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
-        case Recode: SetCell(DataAt(Index), Before, false, true); break;
-        case Moves: break;
-        }
-    }
-
-    // The same through the places of a step of many changes, each found without a walk.
-    void Do(CellRanks &ranks) const {
-        switch (What) {
-        case Insert: ranks.InsertAt(Index, After[0], After[1], After[2], After[3]); break;
-        case Remove: ranks.RemoveAt(Index); break;
-        case Recode: SetCell(ranks.At(Index), After, false, true); break;
-        case Moves: break;
-        }
-    }
-
-    void Undo(CellRanks &ranks) const {
-        switch (What) {
-        case Insert: ranks.RemoveAt(Index); break;
-        case Remove: ranks.InsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
-        case Recode: SetCell(ranks.At(Index), Before, false, true); break;
+        case Insert: RemoveCell(ranks, Index); break;
+        case Remove: InsertCell(ranks, Index, Before); break;
+        case Recode: RecodeCell(ranks, Index, Before[3]); break;
         case Moves: break;
         }
     }
@@ -108,6 +119,7 @@ std::int64_t Unzigzag(std::uint64_t v) {
 // A run of a rescale's moves, in rising order of place: done or undone in one walk over the
 // list, since they shift nothing.
 void MoveRun(const std::vector<std::uint8_t> &bytes, const Change &run, bool undo) {
+    MapTouchesLost();
     const std::uint8_t *p = bytes.data() + run.Index;
     Data *d = HeadData->Next;
     std::int64_t index = 0, at = 0;
@@ -275,6 +287,9 @@ void Record(const Change &c) {
 // Undoes (forward false) or redoes a step: the changes in the reverse order of their making
 // or in their order, a load last done or first undone.
 void Run(Step &s, bool forward) {
+    // Another list or another X-file list: no touch tells what that changed.
+    if (s.Load || s.XFiles)
+        MapTouchesLost();
     if (!forward && s.Load)
         s.Load->Swap(&SavedState);
     const int n = static_cast<int>(s.Changes.size());
@@ -287,10 +302,8 @@ void Run(Step &s, bool forward) {
         const Change &c = s.Changes[static_cast<std::size_t>(forward ? k : n - 1 - k)];
         if (c.What == Change::Moves)
             MoveRun(s.MoveBytes, c, !forward);
-        else if (ranks)
-            forward ? c.Do(*ranks) : c.Undo(*ranks);
         else
-            forward ? c.Do() : c.Undo();
+            forward ? c.Do(ranks.get()) : c.Undo(ranks.get());
     }
     if (s.Width)
         forward ? s.Line.Do() : s.Line.Undo();
