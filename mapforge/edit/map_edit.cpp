@@ -68,9 +68,18 @@ void EditLine(int li) {
 bool EditPlace(int x, int y, int z) {
     // The mouse places where the dialog's Apply takes a cell without its range box: inside the
     // grid, which also keeps it off the file's terminator.
-    if (!InGrid(x, y, z) || DataFind(x, y, z))
+    // One walk finds both whether the place is held and where the search puts the cell.
+    int index;
+    if (!InGrid(x, y, z) || !FindFreePlace(x, y, z, &index))
         return false;
-    return EditSort(x, y, z, BrushCP, BrushNO);
+    Data *at = NextData, *next = at->Next;
+    DataSort(x, y, z, BrushCP, BrushNO);
+    if (at->Next == next)
+        return false;
+    HistoryInsert(index, *at->Next);
+    MapTouchInserted(at->Next);
+    MapChanged();
+    return true;
 }
 
 void EditErase(Data *cell) {

@@ -3,6 +3,7 @@
 // their undo and redo give back each list exactly, in its order.
 #include "edit/box_edit.h"
 #include "edit/history.h"
+#include "edit/map_edit.h"
 #include "map/map_cells.h"
 #include "support/map_fixture.h"
 
@@ -151,5 +152,51 @@ TEST_F(BoxOrder, EachOperationLeavesTheOrderOfCellByCellWritingAndUndoesExactly)
         EXPECT_EQ(Cells(), expected) << "and the redo the step's";
         ASSERT_TRUE(Undo());
         EXPECT_EQ(Cells(), start);
+    }
+}
+
+// A click places a cell where the search puts it, and only on a place no cell holds, on a
+// list in any order; each click is undone back to the list before it.
+TEST_F(BoxOrder, AClickPlacesWhereTheSearchPutsItAndOnlyOnAFreePlace) {
+    for (const bool searched : {false, true}) {
+        SCOPED_TRACE(searched ? "a list the search built" : "a list in no order");
+        const std::vector<Cell> start = searched ? Searched(300, 7) : Unordered(300, 8);
+        FreshLists();
+        SetCells(start);
+        HistoryClear();
+        std::mt19937 rng(9);
+        std::uniform_int_distribution<int> c(-12, 12);
+        std::vector<std::vector<Cell>> lists = {start};
+        int placed = 0;
+        for (int k = 0; k < 300; k++) {
+            const int x = c(rng), y = c(rng), z = c(rng);
+            std::vector<Cell> expected = Cells();
+            {
+                // The same list written the dialog's way, on the side.
+                FreshLists();
+                SetCells(expected);
+                const bool free = DataFind(x, y, z) == nullptr;
+                if (free) {
+                    FindPlace(x, y, z);
+                    DataSort(x, y, z, BrushCP, BrushNO);
+                }
+                expected = Cells();
+                FreshLists();
+                SetCells(lists.back());
+                ASSERT_EQ(EditPlace(x, y, z), free) << x << " " << y << " " << z;
+                placed += free;
+            }
+            EXPECT_EQ(Cells(), expected) << x << " " << y << " " << z;
+            if (Cells() != lists.back())
+                lists.push_back(Cells());
+        }
+        EXPECT_GT(placed, 100);
+        EXPECT_LT(placed, 300);
+        lists.pop_back();
+        while (Undo()) {
+            EXPECT_EQ(Cells(), lists.back());
+            lists.pop_back();
+        }
+        EXPECT_TRUE(lists.empty());
     }
 }
