@@ -223,9 +223,10 @@ int main(int argc, char **argv) {
     return RUN_ALL_TESTS();
 }
 
-// On a map where nothing blends, a change that tells the records it touched is followed in
-// the regions it touched alone, without a walk of the list: after every kind of edit, and
-// after several between two frames, the frame is the picture of regions built afresh.
+// A change that tells the records it touched is followed in the regions it touched alone,
+// without a walk of the list, on a map where nothing blends and, before its blending cell,
+// on one where a cell does: after every kind of edit, and after several between two frames,
+// the frame is the picture of regions built afresh.
 TEST(ViewRegions, AChangeFollowedRegionByRegionShowsWhatAWalkWouldShow) {
     const auto box = [](int x0, int y0, int z0, int x1, int y1, int z1) {
         const int a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
@@ -274,12 +275,14 @@ TEST(ViewRegions, AChangeFollowedRegionByRegionShowsWhatAWalkWouldShow) {
         D3DXVECTOR3 pos;
         float rotx, roty;
     } cameras[] = {{{0, 150, -400}, 20, 0}, {{10, 30, 10}, 10, 35}};
+    for (const bool blend : {false, true})
     for (const Camera &cam : cameras)
         for (const Case &c : cases) {
             SCOPED_TRACE(c.name);
+            SCOPED_TRACE(blend ? "with a blending cell in the middle of the list" : "nothing blends");
             ScratchDir dir;
             Fixtures(dir);
-            dir.Write("vol.txt", BlockMap(10, false));
+            dir.Write("vol.txt", BlockMap(10, blend));
             Editor ed(dir);
             ASSERT_TRUE(ed.Ok());
             CameraPos = cam.pos;

@@ -125,8 +125,9 @@ bool LabelOf(const Data *d, const int place[3], std::uint64_t *label) {
 
 // Follows the touches of a change in the regions they lie in, in the order they were made,
 // so that each names a record that is in the index at that moment. False when only a walk
-// can tell (a record it does not know, no room for a label, a cell drawn on its own): the
-// walk that follows makes every region again.
+// can tell (a record it does not know, no room for a label, a touch at or after the first
+// cell drawn on its own, a cell before it that now blends): the walk that follows makes
+// every region again. The cells drawn on their own are left as the walk found them.
 bool Follow(const std::vector<CellTouch> &touches) {
     std::vector<CellChunk *> touched;
     const auto touch = [&touched](CellChunk *c) {
@@ -140,7 +141,7 @@ bool Follow(const std::vector<CellTouch> &touches) {
             if (!c)
                 return false;
             const auto it = EntryOf(c, t.Cell);
-            if (it == c->Cells.end())
+            if (it == c->Cells.end() || it->Order >= OrderStart)
                 return false;
             c->Cells.erase(it);
             touch(c);
@@ -152,6 +153,8 @@ bool Follow(const std::vector<CellTouch> &touches) {
                 (t.Next && !LabelOf(t.Next, t.NextPlace, &hi)) || hi - lo < 2)
                 return false;
             const std::uint64_t label = lo + (hi - lo) / 2;
+            if (label >= OrderStart)
+                return false;
             CellChunk *c = RegionOf(t.Place);
             if (!c) {
                 c = new CellChunk{};
@@ -171,6 +174,9 @@ bool Follow(const std::vector<CellTouch> &touches) {
         case CellTouch::Recoded: {
             CellChunk *c = RegionOf(t.Place);
             if (!c)
+                return false;
+            const auto it = EntryOf(c, t.Cell);
+            if (it == c->Cells.end() || it->Order >= OrderStart)
                 return false;
             touch(c);
             break;
@@ -202,6 +208,10 @@ bool Follow(const std::vector<CellTouch> &touches) {
                 c->Min[a] = std::min(c->Min[a], g[a]);
                 c->Max[a] = std::max(c->Max[a], g[a]);
             }
+            // From the first cell drawn on its own on, cells count in the box but not in
+            // what the batches are made of, as in the walk.
+            if (e.Order >= OrderStart)
+                continue;
             const int no = CellNO(d->Code);
             const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
             const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
@@ -240,7 +250,7 @@ void CellChunksSync() {
     Stale = false;
     ++Revision;
     const bool told = MapTouchesTake(&Touches);
-    if (same && told && HeadData && OrderStart == UINT64_MAX && Follow(Touches))
+    if (same && told && HeadData && Follow(Touches))
         return;
     HeadMade = HeadData;
     LineMade = LineW;

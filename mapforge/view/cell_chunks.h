@@ -6,7 +6,8 @@
 // tell which records it touched (and after a change of the cell width, the list itself or a
 // slot's mesh), since a map file may bring its cells in any order and the history moves them
 // by place: the list stays the one truth. A change that told its touches (edit/map_touches.h)
-// is followed region by region instead, as long as no cell drawn on its own is involved.
+// is followed region by region instead, as long as it lies before the first cell drawn on
+// its own and makes no cell blend.
 // What a region holds is hashed, so that the drawing knows which regions changed.
 #pragma once
 
