@@ -57,6 +57,7 @@
 
 #include "bench_support.h"
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
 #include "edit/map_load.h"
 #include "map/map_cells.h"
 #include "map/map_list.h"
@@ -312,14 +313,19 @@ double ChangeMs(int w, int y) {
     for (Data *d = HeadData->Next; d != TailData; d = d->Next)
         if (d->Y == y && d->X < w && d->Z < w)
             cells.push_back(d);
-    for (Data *d : cells)
+    // Each recode told as the edits tell theirs (edit/map_touches.h).
+    for (Data *d : cells) {
         d->Code = 2;
+        MapTouchRecoded(d);
+    }
     MapChanged();
     const double t0 = NowMs();
     CellsPrepare();
     const double ms = NowMs() - t0;
-    for (Data *d : cells)
+    for (Data *d : cells) {
         d->Code = 1;
+        MapTouchRecoded(d);
+    }
     MapChanged();
     CellsPrepare();
     return ms;

@@ -1,6 +1,8 @@
 #include "edit/history.h"
 
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
+#include "map/cell_ranks.h"
 #include "map/map_cells.h"
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The changes of a step above which undo and redo find their places through CellRanks.
+constexpr int ManyChanges = 16;
 
 void SetCell(Data *d, const int v[4], bool coords, bool code) {
     if (!d)
@@ -24,6 +29,33 @@ void SetCell(Data *d, const int v[4], bool coords, bool code) {
         d->Code = v[3];
 }
 
+// The list operations of undo and redo, each told to whoever follows the list's records.
+void InsertCell(CellRanks *ranks, int index, const int v[4]) {
+    Data *d = ranks ? ranks->InsertAt(index, v[0], v[1], v[2], v[3])
+                    : DataInsertAt(index, v[0], v[1], v[2], v[3]);
+    if (d)
+        MapTouchInserted(d);
+}
+
+void RemoveCell(CellRanks *ranks, int index) {
+    Data *d = ranks ? ranks->At(index) : DataAt(index);
+    if (!d)
+        return;
+    MapTouchRemoved(d, d->X, d->Y, d->Z);
+    if (ranks)
+        ranks->RemoveAt(index);
+    else
+        DataRemove(d);
+}
+
+void RecodeCell(CellRanks *ranks, int index, int code) {
+    Data *d = ranks ? ranks->At(index) : DataAt(index);
+    if (!d)
+        return;
+    d->Code = code;
+    MapTouchRecoded(d);
+}
+
 // One change of one cell, which does and undoes itself. Before and After hold X, Y, Z and
 // Code; a recode uses only the codes. A run of a rescale's moves is one Change of its own
 // (Moves), its cells kept compactly in the step's byte stream (MoveRun).
@@ -33,20 +65,22 @@ struct Change {
     int Before[4];  // Moves: [0] how many cells it moved
     int After[4];   // Moves: [0] where its bytes end, [1] the place of the last cell recorded
 
-    void Do() const {
+    // ranks: the places of a step of many changes, each found without a walk; null for a
+    // few, each walking to its place.
+    void Do(CellRanks *ranks) const {
         switch (What) {
-        case Insert: DataInsertAt(Index, After[0], After[1], After[2], After[3]); break;
-        case Remove: DataRemove(DataAt(Index)); break;
-        case Recode: SetCell(DataAt(Index), After, false, true); break;
+        case Insert: InsertCell(ranks, Index, After); break;
+        case Remove: RemoveCell(ranks, Index); break;
+        case Recode: RecodeCell(ranks, Index, After[3]); break;
         case Moves: break;  // with the step's bytes: MoveRun
         }
     }
 
-    void Undo() const {
+    void Undo(CellRanks *ranks) const {
         switch (What) {
-        case Insert: DataRemove(DataAt(Index)); break;
-        case Remove: DataInsertAt(Index, Before[0], Before[1], Before[2], Before[3]); break;
-        case Recode: SetCell(DataAt(Index), Before, false, true); break;
+        case Insert: RemoveCell(ranks, Index); break;
+        case Remove: InsertCell(ranks, Index, Before); break;
+        case Recode: RecodeCell(ranks, Index, Before[3]); break;
         case Moves: break;
         }
     }
@@ -85,6 +119,7 @@ std::int64_t Unzigzag(std::uint64_t v) {
 // A run of a rescale's moves, in rising order of place: done or undone in one walk over the
 // list, since they shift nothing.
 void MoveRun(const std::vector<std::uint8_t> &bytes, const Change &run, bool undo) {
+    MapTouchesLost();
     const std::uint8_t *p = bytes.data() + run.Index;
     Data *d = HeadData->Next;
     std::int64_t index = 0, at = 0;
@@ -252,15 +287,23 @@ void Record(const Change &c) {
 // Undoes (forward false) or redoes a step: the changes in the reverse order of their making
 // or in their order, a load last done or first undone.
 void Run(Step &s, bool forward) {
+    // Another list or another X-file list: no touch tells what that changed.
+    if (s.Load || s.XFiles)
+        MapTouchesLost();
     if (!forward && s.Load)
         s.Load->Swap(&SavedState);
     const int n = static_cast<int>(s.Changes.size());
+    // A few changes walk the list to their places; beyond that one walk that cuts the list
+    // into runs costs less than one walk each (a box's fill on a large map).
+    std::unique_ptr<CellRanks> ranks;
+    if (n > ManyChanges)
+        ranks = std::make_unique<CellRanks>();
     for (int k = 0; k < n; k++) {
         const Change &c = s.Changes[static_cast<std::size_t>(forward ? k : n - 1 - k)];
         if (c.What == Change::Moves)
             MoveRun(s.MoveBytes, c, !forward);
         else
-            forward ? c.Do() : c.Undo();
+            forward ? c.Do(ranks.get()) : c.Undo(ranks.get());
     }
     if (s.Width)
         forward ? s.Line.Do() : s.Line.Undo();

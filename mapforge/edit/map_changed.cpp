@@ -1,5 +1,7 @@
 #include "edit/map_changed.h"
 
+#include "edit/map_touches.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -17,13 +19,18 @@ void OnMapChanged(MapListener fn) {
         Listeners.push_back(fn);
 }
 
+static void Announce() {
+    for (MapListener fn : Listeners)
+        fn();
+}
+
 void MapChanged() {
+    MapTouchesAnnounced();
     if (Held > 0) {
         Waiting = true;
         return;
     }
-    for (MapListener fn : Listeners)
-        fn();
+    Announce();
 }
 
 void MapChangesHold() { Held++; }
@@ -31,7 +38,7 @@ void MapChangesHold() { Held++; }
 void MapChangesRelease() {
     if (Held > 0 && --Held == 0 && Waiting) {
         Waiting = false;
-        MapChanged();
+        Announce();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "edit/history.h"
 #include "edit/list_commands.h"
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
 #include "map/map_cells.h"
 
 #include <array>
@@ -17,12 +18,15 @@ bool EditSort(int x, int y, int z, int flag, int no) {
     Data *at = NextData, *next = at->Next;
     const int code = next->Code;
     DataSort(x, y, z, flag, no);
-    if (at->Next != next)
+    if (at->Next != next) {
         HistoryInsert(DataIndex(at->Next), *at->Next);
-    else if (next != TailData && next->Code != code)
+        MapTouchInserted(at->Next);
+    } else if (next != TailData && next->Code != code) {
         HistoryRecode(DataIndex(next), code, next->Code);
-    else
+        MapTouchRecoded(next);
+    } else {
         return false;
+    }
     MapChanged();
     return true;
 }
@@ -35,6 +39,7 @@ void EditDelete(int x, int y, int z) {
     if (at->Next == next)
         return;
     HistoryRemove(DataIndex(at) + 1, removed);
+    MapTouchRemoved(next, removed.X, removed.Y, removed.Z);
     MapChanged();
 }
 
@@ -63,9 +68,18 @@ void EditLine(int li) {
 bool EditPlace(int x, int y, int z) {
     // The mouse places where the dialog's Apply takes a cell without its range box: inside the
     // grid, which also keeps it off the file's terminator.
-    if (!InGrid(x, y, z) || DataFind(x, y, z))
+    // One walk finds both whether the place is held and where the search puts the cell.
+    int index;
+    if (!InGrid(x, y, z) || !FindFreePlace(x, y, z, &index))
         return false;
-    return EditSort(x, y, z, BrushCP, BrushNO);
+    Data *at = NextData, *next = at->Next;
+    DataSort(x, y, z, BrushCP, BrushNO);
+    if (at->Next == next)
+        return false;
+    HistoryInsert(index, *at->Next);
+    MapTouchInserted(at->Next);
+    MapChanged();
+    return true;
 }
 
 void EditErase(Data *cell) {
@@ -73,5 +87,6 @@ void EditErase(Data *cell) {
     const int index = DataIndex(cell);
     DataRemove(cell);
     HistoryRemove(index, removed);
+    MapTouchRemoved(cell, removed.X, removed.Y, removed.Z);
     MapChanged();
 }

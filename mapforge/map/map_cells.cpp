@@ -54,3 +54,34 @@ void ListFree(Data *head, XData *xhead) {
         xhead = next;
     }
 }
+
+bool FindFreePlace(int x, int y, int z, int *index) {
+    // FindPlace's three phases, run alongside the search for the same coordinates: each phase
+    // passes a record while the coordinate it compares lies below the record's, and hands the
+    // record it stops at to the next phase when that coordinate matches.
+    Data *cursor = HeadData;
+    int at = 0;
+    int phase = 0;
+    bool placed = false;
+    int i = 0;
+    for (Data *d = HeadData->Next; d != TailData; d = d->Next, i++) {
+        if (d->X == x && d->Y == y && d->Z == z)
+            return false;
+        while (!placed) {
+            const int mine = phase == 0 ? x : phase == 1 ? y : z;
+            const int its = phase == 0 ? d->X : phase == 1 ? d->Y : d->Z;
+            if (mine < its) {
+                cursor = d;
+                at = i + 1;
+                break;
+            }
+            if (its != mine || phase == 2)
+                placed = true;
+            else
+                phase++;
+        }
+    }
+    NextData = cursor;
+    *index = at;
+    return true;
+}

@@ -19,3 +19,8 @@ void DataRemove(Data *d);
 Data *DataFind(int x, int y, int z);
 // Frees a whole map set aside from the globals: both lists, sentinels included.
 void ListFree(Data *head, XData *xhead);
+// A click's place in one walk: false when a cell with these coordinates is anywhere in the
+// list (as DataFind finds it); otherwise the cursor NextData where FindPlace leaves it for
+// them, and in index the place in the list a cell linked in right after it takes. For
+// coordinates inside the grid.
+bool FindFreePlace(int x, int y, int z, int *index);

@@ -24,6 +24,7 @@ gtest_discover_tests(mapforge_map_tests DISCOVERY_TIMEOUT 30)
 add_executable(mapforge_edit_tests
   support/map_fixture.cpp
   box_edit_tests.cpp
+  box_edit_order_tests.cpp
   edit_history_tests.cpp
   palette_edit_tests.cpp)
 target_link_libraries(mapforge_edit_tests PRIVATE

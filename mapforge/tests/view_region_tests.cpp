@@ -1,9 +1,11 @@
 // The frame keeps the cells in regions of the grid, builds again only the regions a change
 // touched, and leaves out the regions wholly outside the view. Frames drawn in this process
 // on an off-screen surface, where the test can make the regions be built afresh.
+#include "edit/box_edit.h"
 #include "edit/history.h"
 #include "edit/map_edit.h"
 #include "edit/map_load.h"
+#include "map/map_cells.h"
 #include "map/map_list.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/qt/qt_surface.h"
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -218,4 +221,85 @@ int main(int argc, char **argv) {
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new QtEnvironment);
     return RUN_ALL_TESTS();
+}
+
+// A change that tells the records it touched is followed in the regions it touched alone,
+// without a walk of the list, on a map where nothing blends and, before its blending cell,
+// on one where a cell does: after every kind of edit, and after several between two frames,
+// the frame is the picture of regions built afresh.
+TEST(ViewRegions, AChangeFollowedRegionByRegionShowsWhatAWalkWouldShow) {
+    const auto box = [](int x0, int y0, int z0, int x1, int y1, int z1) {
+        const int a[3] = {x0, y0, z0}, b[3] = {x1, y1, z1};
+        return BoxBetween(a, b);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"apply places a cell past a region's border", [] { EditSort(8, 3, -9, 0, 2); }},
+        {"apply recodes a cell to nothing", [] { EditSort(-3, 2, -10, 0, 0); }},
+        {"apply adds a mark", [] { EditSort(7, 0, 7, 2, 1); }},
+        {"erase", [] { EditDelete(0, 2, -10); }},
+        {"mouse place in a new region", [] { EditPlace(-12, 0, 0); }},
+        {"mouse erase", [] { EditErase(DataFind(3, 2, -10)); }},
+        {"a fill across regions, over cells and beside them",
+         [&] { BoxFill(box(-12, 2, -4, 5, 4, 3), 0, 2); }},
+        {"a box erased", [&] { BoxErase(box(-10, 0, -10, -3, 2, 9)); }},
+        {"a box moved up", [&] {
+             CellBox b = box(-2, 0, -2, 2, 2, 2);
+             const int step[3] = {0, 2, 0};
+             BoxMove(&b, step);
+         }},
+        {"a copy pasted beside", [&] {
+             BoxCopy(box(-4, 0, -4, 3, 2, 3));
+             const int at[3] = {6, 1, 6};
+             BoxPaste(at);
+         }},
+        {"a fill undone and redone",
+         [&] {
+             BoxFill(box(-12, 2, -4, 5, 4, 3), 0, 2);
+             Undo();
+             Redo();
+         }},
+        {"clicks, erases and their undo",
+         [] {
+             EditPlace(-12, 0, 0);
+             EditSort(2, 3, 2, 0, 1);
+             EditDelete(-5, 0, -5);
+             Undo();
+             Undo();
+             Redo();
+         }},
+    };
+    struct Camera {
+        D3DXVECTOR3 pos;
+        float rotx, roty;
+    } cameras[] = {{{0, 150, -400}, 20, 0}, {{10, 30, 10}, 10, 35}};
+    for (const bool blend : {false, true})
+    for (const Camera &cam : cameras)
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(blend ? "with a blending cell in the middle of the list" : "nothing blends");
+            ScratchDir dir;
+            Fixtures(dir);
+            dir.Write("vol.txt", BlockMap(10, blend));
+            Editor ed(dir);
+            ASSERT_TRUE(ed.Ok());
+            CameraPos = cam.pos;
+            RotX = cam.rotx;
+            RotY = cam.roty;
+            OffscreenFrame();
+            const QImage before = OffscreenImage();
+
+            c.change();
+            OffscreenFrame();
+            const QImage changed = OffscreenImage();
+            ReleaseCells();
+            OffscreenFrame();
+            const QImage afresh = OffscreenImage();
+            EXPECT_EQ(Differing(changed, afresh), 0);
+            if (&cam == &cameras[0]) {
+                EXPECT_GT(Differing(before, changed), 0);
+            }
+        }
 }

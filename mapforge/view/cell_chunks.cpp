@@ -1,8 +1,11 @@
 #include "view/cell_chunks.h"
 
 #include "edit/map_changed.h"
+#include "edit/map_touches.h"
 #include "view/view_state.h"
 
+#include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 namespace {
@@ -36,12 +39,17 @@ std::unordered_multimap<std::uint64_t, CellChunk *, KeyHash> ByKey;
 std::vector<CellChunk *> Chunks;
 std::vector<CellChunk *> Gone;
 std::vector<OrderedCell> Ordered;
-std::uint32_t OrderStart;
+std::uint64_t OrderStart = UINT64_MAX;
+std::vector<CellTouch> Touches;
+
+// The labels the walk gives: the room between two neighbours takes this many halvings.
+constexpr int LabelRoom = 24;
 
 // What the index was made from.
 bool Stale = true;
 bool Listening;
 std::uint64_t Walk;
+std::uint64_t Revision;
 const Data *HeadMade;
 int LineMade;
 unsigned SlotsMade;
@@ -68,6 +76,154 @@ CellChunk *Find(int kx, int ky, int kz, std::uint64_t packed) {
 
 float World(int c) { return static_cast<float>(static_cast<std::int64_t>(c) * LineW); }
 
+// What a region's hash starts from, and one cell's step in it: its place within the region
+// (its low three bits on each axis), its slot and its mark, 12 bits in all.
+std::uint64_t ContentSeed() {
+    return Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(LineW)) ^
+               static_cast<std::uint64_t>(MeshSlotsRevision) << 32);
+}
+
+std::uint64_t ContentStep(std::uint64_t content, const Data *d, int slot, bool mark) {
+    const std::uint64_t v = static_cast<std::uint64_t>(d->X & 7) |
+                            static_cast<std::uint64_t>(d->Y & 7) << 3 |
+                            static_cast<std::uint64_t>(d->Z & 7) << 6 |
+                            static_cast<std::uint64_t>(slot) << 9 |
+                            static_cast<std::uint64_t>(mark) << 11;
+    return (content + v + 1) * 0x9E3779B97F4A7C15ULL;
+}
+
+void Forget(CellChunk *c) {
+    auto range = ByKey.equal_range(Packed(c->Key[0], c->Key[1], c->Key[2]));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == c) {
+            ByKey.erase(it);
+            break;
+        }
+    Gone.push_back(c);
+}
+
+CellChunk *RegionOf(const int place[3]) {
+    return CellChunkAt(KeyOf(place[0]), KeyOf(place[1]), KeyOf(place[2]));
+}
+
+// The entry of a record in its region, or the end of the region's cells.
+std::vector<ChunkCell>::iterator EntryOf(CellChunk *c, const Data *d) {
+    return std::find_if(c->Cells.begin(), c->Cells.end(),
+                        [d](const ChunkCell &e) { return e.Cell == d; });
+}
+
+bool LabelOf(const Data *d, const int place[3], std::uint64_t *label) {
+    CellChunk *c = RegionOf(place);
+    if (!c)
+        return false;
+    const auto it = EntryOf(c, d);
+    if (it == c->Cells.end())
+        return false;
+    *label = it->Order;
+    return true;
+}
+
+// Follows the touches of a change in the regions they lie in, in the order they were made,
+// so that each names a record that is in the index at that moment. False when only a walk
+// can tell (a record it does not know, no room for a label, a touch at or after the first
+// cell drawn on its own, a cell before it that now blends): the walk that follows makes
+// every region again. The cells drawn on their own are left as the walk found them.
+bool Follow(const std::vector<CellTouch> &touches) {
+    std::vector<CellChunk *> touched;
+    const auto touch = [&touched](CellChunk *c) {
+        if (std::find(touched.begin(), touched.end(), c) == touched.end())
+            touched.push_back(c);
+    };
+    for (const CellTouch &t : touches) {
+        switch (t.What) {
+        case CellTouch::Removed: {
+            CellChunk *c = RegionOf(t.Place);
+            if (!c)
+                return false;
+            const auto it = EntryOf(c, t.Cell);
+            if (it == c->Cells.end() || it->Order >= OrderStart)
+                return false;
+            c->Cells.erase(it);
+            touch(c);
+            break;
+        }
+        case CellTouch::Inserted: {
+            std::uint64_t lo = 0, hi = UINT64_MAX;
+            if ((t.Prev && !LabelOf(t.Prev, t.PrevPlace, &lo)) ||
+                (t.Next && !LabelOf(t.Next, t.NextPlace, &hi)) || hi - lo < 2)
+                return false;
+            const std::uint64_t label = lo + (hi - lo) / 2;
+            if (label >= OrderStart)
+                return false;
+            CellChunk *c = RegionOf(t.Place);
+            if (!c) {
+                c = new CellChunk{};
+                for (int a = 0; a < 3; a++)
+                    c->Key[a] = KeyOf(t.Place[a]);
+                c->Seen = Walk;
+                ByKey.emplace(Packed(c->Key[0], c->Key[1], c->Key[2]), c);
+                Chunks.push_back(c);
+            }
+            const auto at = std::upper_bound(
+                c->Cells.begin(), c->Cells.end(), label,
+                [](std::uint64_t l, const ChunkCell &e) { return l < e.Order; });
+            c->Cells.insert(at, {const_cast<Data *>(t.Cell), label});
+            touch(c);
+            break;
+        }
+        case CellTouch::Recoded: {
+            CellChunk *c = RegionOf(t.Place);
+            if (!c)
+                return false;
+            const auto it = EntryOf(c, t.Cell);
+            if (it == c->Cells.end() || it->Order >= OrderStart)
+                return false;
+            touch(c);
+            break;
+        }
+        }
+    }
+    // Every record the index holds now is in the list: the regions touched are hashed again.
+    bool blends[4], loaded[4];
+    for (int s = 0; s < 4; s++) {
+        blends[s] = SlotBlends(s);
+        loaded[s] = Obj[s].lpMesh != nullptr;
+    }
+    const std::uint64_t seed = ContentSeed();
+    for (CellChunk *c : touched) {
+        if (c->Cells.empty()) {
+            Chunks.erase(std::find(Chunks.begin(), Chunks.end(), c));
+            Forget(c);
+            continue;
+        }
+        c->Content = seed;
+        for (int a = 0; a < 3; a++) {
+            c->Min[a] = INT_MAX;
+            c->Max[a] = INT_MIN;
+        }
+        for (const ChunkCell &e : c->Cells) {
+            const Data *d = e.Cell;
+            const int g[3] = {d->X, d->Y, d->Z};
+            for (int a = 0; a < 3; a++) {
+                c->Min[a] = std::min(c->Min[a], g[a]);
+                c->Max[a] = std::max(c->Max[a], g[a]);
+            }
+            // From the first cell drawn on its own on, cells count in the box but not in
+            // what the batches are made of, as in the walk.
+            if (e.Order >= OrderStart)
+                continue;
+            const int no = CellNO(d->Code);
+            const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
+            const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
+            if ((slot && blends[slot]) || (mark && blends[0]))
+                return false;
+            if (slot || mark)
+                c->Content = ContentStep(c->Content, d, slot, mark);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int CellSlot(const Data *d) {
@@ -88,15 +244,20 @@ void CellChunksSync() {
         OnMapChanged(CellChunksStale);
         Listening = true;
     }
-    if (!Stale && HeadMade == HeadData && LineMade == LineW && SlotsMade == MeshSlotsRevision)
+    const bool same = HeadMade == HeadData && LineMade == LineW && SlotsMade == MeshSlotsRevision;
+    if (!Stale && same)
         return;
     Stale = false;
+    ++Revision;
+    const bool told = MapTouchesTake(&Touches);
+    if (same && told && HeadData && Follow(Touches))
+        return;
     HeadMade = HeadData;
     LineMade = LineW;
     SlotsMade = MeshSlotsRevision;
     ++Walk;
     Ordered.clear();
-    OrderStart = UINT32_MAX;
+    OrderStart = UINT64_MAX;
     if (!HeadData) {
         for (CellChunk *c : Chunks)
             Gone.push_back(c);
@@ -109,11 +270,10 @@ void CellChunksSync() {
         blends[s] = SlotBlends(s);
         loaded[s] = Obj[s].lpMesh != nullptr;
     }
-    const std::uint64_t seed = Mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(LineW)) ^
-                                   static_cast<std::uint64_t>(MeshSlotsRevision) << 32);
+    const std::uint64_t seed = ContentSeed();
 
     CellChunk *cur = nullptr;
-    std::uint32_t order = 0;
+    std::uint64_t order = 0;
     bool ordering = false;
     for (Data *d = HeadData->Next; d != TailData; d = d->Next, order++) {
         const int kx = KeyOf(d->X), ky = KeyOf(d->Y), kz = KeyOf(d->Z);
@@ -139,7 +299,8 @@ void CellChunksSync() {
                 cur->Min[2] = cur->Max[2] = d->Z;
             }
         }
-        cur->Cells.push_back({d, order});
+        const std::uint64_t label = (order + 1) << LabelRoom;
+        cur->Cells.push_back({d, label});
         const int g[3] = {d->X, d->Y, d->Z};
         for (int a = 0; a < 3; a++) {
             if (g[a] < cur->Min[a])
@@ -153,20 +314,13 @@ void CellChunksSync() {
         const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
         if (!ordering && ((slot && blends[slot]) || (mark && blends[0]))) {
             ordering = true;
-            OrderStart = order;
+            OrderStart = label;
         }
         if (ordering) {
             if (slot || mark)
                 Ordered.push_back({{World(d->X), World(d->Y), World(d->Z)}, slot, mark});
         } else if (slot || mark) {
-            // Within its region a cell's place is its low three bits on each axis: with the
-            // slot and the mark, 12 bits, folded into the region's sequence in order.
-            const std::uint64_t v = static_cast<std::uint64_t>(d->X & 7) |
-                                    static_cast<std::uint64_t>(d->Y & 7) << 3 |
-                                    static_cast<std::uint64_t>(d->Z & 7) << 6 |
-                                    static_cast<std::uint64_t>(slot) << 9 |
-                                    static_cast<std::uint64_t>(mark) << 11;
-            cur->Content = (cur->Content + v + 1) * 0x9E3779B97F4A7C15ULL;
+            cur->Content = ContentStep(cur->Content, d, slot, mark);
         }
     }
 
@@ -177,24 +331,18 @@ void CellChunksSync() {
             Chunks[kept++] = c;
             continue;
         }
-        auto range = ByKey.equal_range(Packed(c->Key[0], c->Key[1], c->Key[2]));
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second == c) {
-                ByKey.erase(it);
-                break;
-            }
-        Gone.push_back(c);
+        Forget(c);
     }
     Chunks.resize(kept);
 }
 
-std::uint64_t CellChunksRevision() { return Walk; }
+std::uint64_t CellChunksRevision() { return Revision; }
 
 const std::vector<CellChunk *> &CellChunkList() { return Chunks; }
 
 const std::vector<OrderedCell> &CellChunksOrdered() { return Ordered; }
 
-std::uint32_t CellChunksOrderStart() { return OrderStart; }
+std::uint64_t CellChunksOrderStart() { return OrderStart; }
 
 CellChunk *CellChunkAt(int kx, int ky, int kz) { return Find(kx, ky, kz, Packed(kx, ky, kz)); }
 

@@ -2,11 +2,13 @@
 // drawing and the pick. A change of the map touches few regions: the drawing rebuilds the
 // batches of those alone, and the pick looks only into the regions its ray passes through.
 //
-// The index is made again from the list by one walk after each announced change (and after
-// a change of the cell width, the list itself or a slot's mesh), since a map file may bring
-// its cells in any order and the history moves them by place: the list stays the one truth.
-// What the walk finds in a region is compared with what it found there before, so that the
-// drawing knows which regions changed.
+// The index is made again from the list by one walk after an announced change that did not
+// tell which records it touched (and after a change of the cell width, the list itself or a
+// slot's mesh), since a map file may bring its cells in any order and the history moves them
+// by place: the list stays the one truth. A change that told its touches (edit/map_touches.h)
+// is followed region by region instead, as long as it lies before the first cell drawn on
+// its own and makes no cell blend.
+// What a region holds is hashed, so that the drawing knows which regions changed.
 #pragma once
 
 #include "map/map_list.h"
@@ -18,10 +20,12 @@
 
 constexpr int ChunkSide = 8;
 
-// A cell as the walk met it: its record and its place in the list.
+// A cell as the walk met it: its record and a label of its place in the list (rising along
+// the list; the walk leaves room between labels, so that a cell linked in later between two
+// others gets a label between theirs without a walk).
 struct ChunkCell {
     Data *Cell;
-    std::uint32_t Order;
+    std::uint64_t Order;
 };
 
 struct CellChunk {
@@ -64,8 +68,8 @@ std::uint64_t CellChunksRevision();
 const std::vector<CellChunk *> &CellChunkList();
 // The cells from the first blending one on, in the list's order.
 const std::vector<OrderedCell> &CellChunksOrdered();
-// The place in the list of the first cell drawn on its own (the end when none is).
-std::uint32_t CellChunksOrderStart();
+// The label of the first cell drawn on its own (UINT64_MAX when none is).
+std::uint64_t CellChunksOrderStart();
 // The region with this key, or null.
 CellChunk *CellChunkAt(int kx, int ky, int kz);
 // The first cell in the list with these coordinates, or null; after CellChunksSync.

@@ -65,7 +65,7 @@ void Widen(D3DXVECTOR3 *lo, D3DXVECTOR3 *hi, const D3DXVECTOR3 &p, int slot) {
 
 // The region's batches from its cells before the first one drawn on its own, with the box
 // around all they draw.
-void Build(CellChunk *c, std::uint32_t orderStart) {
+void Build(CellChunk *c, std::uint64_t orderStart) {
     for (std::vector<D3DXVECTOR3> &at : At)
         at.clear();
     for (const ChunkCell &cell : c->Cells) {
@@ -187,7 +187,7 @@ void CellsPrepare() {
     SlotBounds();
     // The regions drawn before and touched since; the others wait until the view comes to
     // them.
-    const std::uint32_t start = CellChunksOrderStart();
+    const std::uint64_t start = CellChunksOrderStart();
     for (CellChunk *c : CellChunkList())
         if (c->HasBuilt && Stale(c))
             Build(c, start);
@@ -199,7 +199,7 @@ void DrawCells() {
     view.Make();
     Visible.clear();
     ++Frames;
-    const std::uint32_t start = CellChunksOrderStart();
+    const std::uint64_t start = CellChunksOrderStart();
     for (CellChunk *c : CellChunkList()) {
         if (Stale(c)) {
             D3DXVECTOR3 lo, hi;

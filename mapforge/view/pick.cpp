@@ -147,7 +147,7 @@ void PickCells(const D3DXVECTOR3 &eye, const D3DXVECTOR3 &dir, float reach, int 
               [](const auto &a, const auto &b) { return a.first < b.first; });
     float best = reach;
     int bestAxis = 0;
-    std::uint32_t bestOrder = 0;
+    std::uint64_t bestOrder = 0;
     for (const auto &[enter, c] : along) {
         if (enter > best)
             break;
