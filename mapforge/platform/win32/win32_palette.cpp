@@ -294,6 +294,8 @@ LRESULT CALLBACK PaletteProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (!IsWindowEnabled(Main)) return 0;
         if (id >= IdSlot1 && id < IdSlot1 + 3 && code == BN_CLICKED) {
             Assign(id - IdSlot1 + 1);
+            // The keyboard stays in the mesh list, for the next choice (as Alt+n leaves it).
+            if (GetFocus() == reinterpret_cast<HWND>(lParam)) SetFocus(Meshes);
         } else if (id >= IdBrush1 && id < IdBrush1 + 3 && code == BN_CLICKED) {
             PaletteSetBrush(id - IdBrush1 + 1);
         } else if (id == IdCheckPoint && code == BN_CLICKED) {
