@@ -29,6 +29,10 @@ bool Win32FileDialog(bool save, void *owner, const char *filter, char *file, uns
                      char *fileTitle, unsigned maxFileTitle, const char *title, unsigned flags,
                      const char *defExt, unsigned *error);
 
+// The open dialog's first folder from now on (GetOpenFileNameA's lpstrInitialDir; "" for the
+// system's choice).
+void Win32OpenDialogFolder(const std::string &folder);
+
 // The editor half (win32_editor.cpp).
 
 // Whether frames wait: no device yet.

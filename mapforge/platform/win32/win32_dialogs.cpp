@@ -40,7 +40,11 @@ std::size_t FilterBytes(const char *filter) {
     return static_cast<std::size_t>(p - filter) + 1;
 }
 
+std::string OpenFolder;
+
 }  // namespace
+
+void Win32OpenDialogFolder(const std::string &folder) { OpenFolder = folder; }
 
 int Win32MessageBox(void *owner, const char *text, const char *caption, unsigned style) {
     return MessageBoxW(static_cast<HWND>(owner), Wide(text).c_str(), Wide(caption).c_str(),
@@ -63,6 +67,7 @@ bool Win32FileDialog(bool save, void *owner, const char *filter, char *file, uns
     ofn.lpstrTitle = title ? ansiTitle.c_str() : nullptr;
     ofn.Flags = flags | OFN_EXPLORER;
     ofn.lpstrDefExt = defExt;
+    if (!save && !OpenFolder.empty()) ofn.lpstrInitialDir = OpenFolder.c_str();
     const BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
     *error = chosen ? 0 : CommDlgExtendedError();
     return chosen != FALSE;

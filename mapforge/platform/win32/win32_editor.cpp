@@ -4,10 +4,13 @@
 // the editor's headers and no <windows.h>; the window half is reached through
 // win32_bridge.h.
 #include "platform/win32/win32_bridge.h"
+#include "platform/win32/win32_palette.h"
+#include "platform/win32/win32_settings.h"
 
 #include "edit/file_commands.h"
 #include "edit/map_load.h"
 #include "edit/map_name.h"
+#include "edit/recent_files.h"
 #include "edit/unsaved.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/system/keys_state.h"
@@ -18,6 +21,7 @@
 #include "view/messages.h"
 #include "view/gestures.h"
 #include "view/mouse.h"
+#include "view/palette.h"
 #include "view/pick.h"
 #include "view/render_offscreen.h"
 #include "view/shell.h"
@@ -50,7 +54,13 @@ bool FileDialog(bool save, OPENFILENAMEA *ofn) {
     return chosen;
 }
 
-bool OpenOnWin32(OPENFILENAMEA *ofn) { return FileDialog(false, ofn); }
+bool OpenOnWin32(OPENFILENAMEA *ofn) {
+    // The dialog offers no list of places: it opens in the folder of the map opened last.
+    const std::vector<std::string> &recent = RecentFiles();
+    Win32OpenDialogFolder(recent.empty() ? std::string()
+                                         : fs::path(recent.front()).parent_path().string());
+    return FileDialog(false, ofn);
+}
 bool SaveOnWin32(OPENFILENAMEA *ofn) { return FileDialog(true, ofn); }
 
 const DialogBackend Win32Backend = {BoxOnWin32, OpenOnWin32, SaveOnWin32};
@@ -92,6 +102,8 @@ bool WindowOpen(const CommandLine *cl) {
     }
     MakeDeviceCurrent = Win32MakeWindowCurrent;
     StartupMark("device");
+    Win32PaletteCreate(Win32MainWindow());
+    PaletteToggle = Win32PaletteToggle;
     DeviceSetSurfaceSize(lpD3DDevice, 640, 480);
     ShellStartUp(cl);
     Started = true;
@@ -100,6 +112,8 @@ bool WindowOpen(const CommandLine *cl) {
 
 void WindowClose() {
     ShowTitle = nullptr;
+    PaletteToggle = nullptr;
+    Win32PaletteDestroy();
     Win32MakeWindowCurrent();
     ShutDown();
     MakeDeviceCurrent = nullptr;
@@ -108,6 +122,8 @@ void WindowClose() {
 
 int RunWindow(const CommandLine *cl) {
     SetDialogBackend(&Win32Backend);
+    // Before start-up, whose --map load is one of them.
+    RecentFilesUseStore(Win32RecentFilesStore());
     // A start-up that failed (and said why in its box) is not a success to whoever started
     // the editor.
     if (!WindowOpen(cl)) return 1;

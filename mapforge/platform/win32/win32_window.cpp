@@ -3,6 +3,8 @@
 // Keys go to the key table and the view's procedures, the mouse and wheel to view/mouse.h,
 // dropped files (WM_DROPFILES) to the map loader, all through win32_bridge.h.
 #include "platform/win32/win32_bridge.h"
+#include "platform/win32/win32_pacing.h"
+#include "platform/win32/win32_palette.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -173,6 +175,7 @@ bool Win32WindowOpen(int width, int height) {
         Win32WindowClose();
         return false;
     }
+    Win32UseSwapInterval();
     ShowWindow(Window, SW_SHOW);
     UpdateWindow(Window);
     SetFocus(Window);
@@ -210,11 +213,18 @@ int Win32RunLoop() {
     for (;;) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) return static_cast<int>(msg.wParam);
+            if (Win32PaletteMessage(&msg)) continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
         if (EditorFramesHeld() || !Window) {
             WaitMessage();
+            continue;
+        }
+        unsigned waitMs = 0;
+        if (!Win32FrameDue(&waitMs)) {
+            // Messages are served while the frame waits.
+            MsgWaitForMultipleObjectsEx(0, nullptr, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
             continue;
         }
         Win32MakeWindowCurrent();

@@ -1,16 +1,23 @@
 // The Windows build of the editor (platform/win32/), run under Wine on a private Xvfb as a
 // user works it: its picture of the sample map beside the Linux build's, the map dialog from
-// its resource template, a save, and the question about unsaved work. The program comes
+// its resource template, a save, the question about unsaved work, the palette (F3) with the
+// recent files kept in the registry, and a box filled by one left drag. The program comes
 // through windows/mapforge-wine.sh from scripts/test-windows.sh (MAPFORGE_TEST_WINE,
 // MAPFORGE_TEST_EXE); without them every test skips.
 #include "support/editor_session.h"
 
 #include <QImage>
 
+#include <QRect>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -177,6 +184,169 @@ TEST_F(WineEditor, TheWheelClicksARightDragAndF12WorkAsOnLinux) {
                                          .size() == QSize(640, 480); },
                         20s))
         << "no 640 x 480 picture t-001.png beside the map";
+}
+
+// A square facing the start camera (-z), half side 8, z 8 before the cell's middle, in one
+// colour: the view's light shines along +z, so its preview and its cells show the colour whole.
+std::string Square(unsigned rgb) {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "xof 0303txt 0032\n"
+                  "Mesh {\n 4;\n -8;-8;-8;,\n -8;8;-8;,\n 8;8;-8;,\n 8;-8;-8;;\n"
+                  " 2;\n 3;0,1,2;,\n 3;0,2,3;;\n"
+                  " MeshNormals {\n  1;\n  0.0;0.0;-1.0;;\n  2;\n  3;0,0,0;,\n  3;0,0,0;;\n }\n"
+                  " MeshMaterialList {\n  1;\n  2;\n  0,\n  0;;\n"
+                  "  Material {\n   %g;%g;%g;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n"
+                  "   0.0;0.0;0.0;;\n  }\n }\n}\n",
+                  ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    return text;
+}
+
+class WinePalette : public WineEditor {
+  protected:
+    // A window's place and size on the screen (no window manager: its client area).
+    QRect Geometry(const std::string &id) const {
+        std::istringstream shell(x_.Xdo("getwindowgeometry --shell " + id));
+        int v[4] = {};
+        const char *keys[] = {"X", "Y", "WIDTH", "HEIGHT"};
+        for (std::string line; std::getline(shell, line);)
+            for (int k = 0; k < 4; k++)
+                if (line.rfind(std::string(keys[k]) + "=", 0) == 0)
+                    v[k] = std::atoi(line.c_str() + line.find('=') + 1);
+        return QRect(v[0], v[1], v[2], v[3]);
+    }
+    // F3 when the palette is hidden, then a click on its "Meshes" label, which activates it
+    // as a user's click would and gives the mesh list the keyboard, then keys there. (Under
+    // Wine without a window manager, the X focus alone does not activate a window.)
+    void InPalette(const std::string &keys) {
+        FocusMain();
+        if (x_.WaitWindow("^Palette$", 1ms).empty()) Keys("F3");
+        const std::string id = x_.WaitWindow("^Palette$");
+        ASSERT_FALSE(id.empty()) << "F3 shows no palette";
+        x_.Xdo("mousemove --window " + id + " 40 10 click 1");
+        Keys(keys);
+    }
+    // A click on the view's sky gives it the keyboard back; a click that only activates the
+    // window changes nothing in the map.
+    void BackToView() {
+        x_.Xdo("mousemove --window " + main_ + " 320 5 click 1");
+        FocusMain();
+    }
+    bool TitleBecomes(const std::string &title) {
+        return WaitFor([&] { return Title() == title; }, 20s);
+    }
+};
+
+// F3 shows the palette beside the view with a preview of each mesh, the keyboard staying with
+// the view, and hides it again; meshes given to slots 1 and 2 there (Alt+M to the list, Alt+n
+// to assign) are in the saved map's XFileName section.
+TEST_F(WinePalette, F3ShowsThePaletteBesideTheViewAndItsSlotsAreSaved) {
+    constexpr unsigned Red = 0xFF0000, Green = 0x00FF00;
+    Write("data/xfile/m1.x", Square(Red));
+    Write("data/xfile/m2.x", Square(Green));
+    Write("t.txt", MapText({{0, 0, 5, 1}}));
+    StartEditor({"--map", "t.txt"});
+    ASSERT_FALSE(main_.empty());
+    Keys("F3");
+    const std::string palette = x_.WaitWindow("^Palette$");
+    ASSERT_FALSE(palette.empty()) << "F3 shows no palette";
+    const QRect view = Geometry(main_), beside = Geometry(palette);
+    EXPECT_EQ(view.size(), QSize(640, 480));
+    EXPECT_FALSE(beside.isEmpty());
+    EXPECT_FALSE(beside.intersects(view)) << beside.x() << "," << beside.y();
+    // Each mesh's picture, in its own colour, drawn by the view's device.
+    const auto previews = [&] {
+        const QImage shown = x_.Grab(palette);
+        for (const unsigned colour : {Red, Green}) {
+            int n = 0;
+            for (int y = 0; y < shown.height(); y++)
+                for (int x = 0; x < shown.width(); x++)
+                    n += Near(ColourAt(shown, {x, y}), colour);
+            if (n < 200) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitFor(previews, 20s)) << "a preview is missing";
+    // The view has kept the keyboard: Ctrl+S saves, F3 hides the palette.
+    EXPECT_EQ(Save("t.txt"), MapText({{0, 0, 5, 1}}));
+    Keys("F3");
+    EXPECT_TRUE(x_.WaitGone(palette)) << "F3 in the view leaves the palette shown";
+
+    // The list: check.x, m1.x, m2.x.
+    InPalette("alt+m Home Down alt+1 Down alt+2");
+    ASSERT_TRUE(TitleBecomes("*t.txt - Direct X")) << Title();
+    BackToView();
+    EXPECT_EQ(Save("t.txt"), "XFileName 1 m1.x 2 m2.x " +
+                                 MapText({{0, 0, 5, 1}}).substr(std::string("XFileName ").size()));
+}
+
+// The maps opened last are kept in the registry of the test's Wine prefix and open again from
+// the palette after a restart, from their own folders.
+TEST_F(WinePalette, RecentFilesSurviveARestartAndOpenFromThePalette) {
+    fs::create_directories(dir_ / "maps");
+    Write("maps/a.txt", MapText({{0, 0, 5, 1}}));
+    Write("b.txt", MapText({{0, 0, 5, 2}}));
+    for (const char *map : {"maps/a.txt", "b.txt"}) {
+        StartEditor({"--map", map});
+        Keys("Escape");
+        ASSERT_EQ(WaitExit(60s), 0) << map;
+    }
+    StartEditor({});
+    // Newest first: b.txt, then maps/a.txt.
+    InPalette("alt+r Home Down Return");
+    Answer("SUCCESS", "Return");  // MapData
+    ASSERT_TRUE(TitleBecomes("a.txt - Direct X")) << Title();
+    BackToView();
+    // Saved where it was opened from: its folder is the current one.
+    EXPECT_EQ(Save("maps/a.txt"), MapText({{0, 0, 5, 1}}));
+}
+
+// A camera as --camera gives it: place, pitch (down positive) and yaw in degrees.
+struct Camera {
+    double Eye[3];
+    double RotX, RotY;
+};
+
+// Where the camera shows a world point in a 640 x 480 view (yaw 0).
+Pixel Project(const Camera &c, double x, double y, double z) {
+    const double a = c.RotX * M_PI / 180, tanY = std::tan(M_PI / 6), tanX = tanY * 4 / 3;
+    const double f[3] = {0, -std::sin(a), std::cos(a)}, u[3] = {0, std::cos(a), std::sin(a)};
+    const double v[3] = {x - c.Eye[0], y - c.Eye[1], z - c.Eye[2]};
+    const double vx = v[0], vy = v[1] * u[1] + v[2] * u[2], vz = v[1] * f[1] + v[2] * f[2];
+    return {static_cast<int>(std::floor((vx / (vz * tanX) + 1) / 2 * 640)),
+            static_cast<int>(std::floor((1 - vy / (vz * tanY)) / 2 * 480))};
+}
+
+// One left drag on the build plane from a camera high above fills the box between the press
+// and release cells with the brush, as on Linux (build_e2e_tests.cpp); one undo takes it away.
+TEST_F(WineEditor, OneLeftDragFillsABoxOnTheBuildPlane) {
+    Write("t.txt", MapText({{0, 5, 0, 2}}));
+    const Camera cam = {{0, 850, 250}, 80, 0};
+    StartEditor({"--map", "t.txt", "--camera", "0,850,250,80,0"});
+    // The middles of the corner cells' bottoms (the plane is half a cell below layer 0).
+    const Pixel from = Project(cam, -3 * 20, -10, 10 * 20), to = Project(cam, 2 * 20, -10, 15 * 20);
+    FocusMain();
+    Hover(from);
+    x_.Xdo("mousedown 1");
+    // In steps, as a hand moves: the view sees the pointer on its way.
+    for (int i = 1; i <= 4; i++)
+        Hover({from.X + (to.X - from.X) * i / 4, from.Y + (to.Y - from.Y) * i / 4});
+    x_.Xdo("mouseup 1");
+    std::set<std::vector<int>> want = {{0, 5, 0, 2}};
+    for (int x = -3; x <= 2; x++)
+        for (int z = 10; z <= 15; z++)
+            want.insert({x, 0, z, 1});
+    const auto cellsOf = [](const std::string &text) {
+        std::istringstream in(text.substr(text.find("ChipData") + 8));
+        std::set<std::vector<int>> out;
+        for (std::vector<int> c(4); in >> c[0] >> c[1] >> c[2] >> c[3] && c[0] != -999;)
+            out.insert(c);
+        return out;
+    };
+    EXPECT_EQ(cellsOf(Save("t.txt")), want);
+    FocusMain();
+    Keys("ctrl+z");
+    EXPECT_EQ(cellsOf(Save("t.txt")), (std::set<std::vector<int>>{{0, 5, 0, 2}}));
 }
 
 }  // namespace
