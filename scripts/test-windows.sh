@@ -2,8 +2,8 @@
 # The Windows builds' tests, run here under Wine (headless: no display needed). Builds with
 # scripts/build-windows.sh and the Linux build with scripts/setup.sh, installs wine64 when
 # missing, then:
-#   - ctest in build-win64 (the hubserve unit tests and the map library's tests run through
-#     wine64; hubserve.exe's and mapforge.exe's imported DLLs are checked), and the DLL checks
+#   - ctest in build-win64 (the hubserve unit tests, the map library's tests and the X-file
+#     reader's budget and refusal tests run through wine64; hubserve.exe's and mapforge.exe's imported DLLs are checked), and the DLL checks
 #     in build-win32, whose programs cannot run on this 64-bit-only system;
 #   - the Windows editor's tests, a Linux program that starts build-win64's mapforge.exe under
 #     wine64 on private Xvfb servers (MAPFORGE_TEST_WINE, MAPFORGE_TEST_EXE): its picture of
