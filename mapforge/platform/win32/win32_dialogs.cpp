@@ -65,7 +65,9 @@ bool Win32FileDialog(bool save, void *owner, const char *filter, char *file, uns
     ofn.lpstrFileTitle = fileTitle;
     ofn.nMaxFileTitle = maxFileTitle;
     ofn.lpstrTitle = title ? ansiTitle.c_str() : nullptr;
-    ofn.Flags = flags | OFN_EXPLORER;
+    // A save dialog that insists on an existing file could never save a new map: the
+    // Qt dialogs leave that flag to the open dialog, and so does this one.
+    ofn.Flags = (save ? flags & ~static_cast<unsigned>(OFN_FILEMUSTEXIST) : flags) | OFN_EXPLORER;
     ofn.lpstrDefExt = defExt;
     if (!save && !OpenFolder.empty()) ofn.lpstrInitialDir = OpenFolder.c_str();
     const BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
