@@ -30,18 +30,23 @@ void WriteLogAs(const char *event, SockAddr address, int32_t id, int32_t ch_no) 
     const char *name = ChName(ch_no);
     char text[16];
     AddrToText(address.sin_addr, text);
+    // The file's line goes first: both leave through one queue in order (output.h), so the
+    // console never shows an event the file does not hold yet.
+    if (LogFile) {
+        // One line, one append: the caller holds NodeLock, and the log's own writer takes it
+        // from there, so a log that cannot take it at once never holds up the server.
+        char line[512];
+        int n = std::snprintf(line, sizeof line,
+                              "%02d:%02d:%02d:%03d\taddr>%s\tprot>%hu\tID>%d\tch_name>%s\t%s\n",
+                              NowTime.wHour, NowTime.wMinute, NowTime.wSecond,
+                              NowTime.wMilliseconds, text, NetToHost16(address.sin_port), id, name,
+                              event);
+        if (n > 0)
+            LogLine(line,
+                    n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
+    }
     ConsoleLine("%02d:%02d:%02d\taddr>%s\tID>%d\tch_name>%s\t%s\n", NowTime.wHour, NowTime.wMinute,
                 NowTime.wSecond, text, id, name, event);
-    if (!LogFile) return;
-    // One line, one append: the caller holds NodeLock, and the log's own writer takes it from
-    // there (output.h), so a log that cannot take it at once never holds up the server.
-    char line[512];
-    int n = std::snprintf(line, sizeof line,
-                          "%02d:%02d:%02d:%03d\taddr>%s\tprot>%hu\tID>%d\tch_name>%s\t%s\n",
-                          NowTime.wHour, NowTime.wMinute, NowTime.wSecond, NowTime.wMilliseconds,
-                          text, NetToHost16(address.sin_port), id, name, event);
-    if (n > 0)
-        LogLine(line, n < static_cast<int>(sizeof line) ? n : static_cast<int>(sizeof line) - 1);
 }
 
 int WriteRunHeader() {
