@@ -3,6 +3,7 @@
 #include "support/map_fixture.h"
 #include "view/build_plane.h"
 #include "view/camera.h"
+#include "view/cell_chunks.h"
 #include "view/framing.h"
 #include "view/gestures.h"
 #include "view/pick.h"
@@ -30,7 +31,14 @@ void Project(const D3DXVECTOR3 &eye, float rotx, float roty, const D3DXVECTOR3 &
     *py = (1 - clip.y) / 2 * 480;
 }
 
-using PickTest = MapTest;
+// The pick keeps an index of the map's regions, made on its first use: each test's map goes,
+// and its index with it.
+struct PickTest : MapTest {
+    void TearDown() override {
+        CellChunksClear();
+        MapTest::TearDown();
+    }
+};
 
 } // namespace
 
