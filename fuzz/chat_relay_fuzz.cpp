@@ -2,10 +2,14 @@
 // code receives and sends on sockets itself and has no entry point that takes bytes, so the
 // members here are local socket pairs (no network): the harness writes a member's bytes
 // into its end of a pair, runs passes until they have been taken in, and reads what every
-// member was sent. Checked after each step, against a model of the set:
-//   - every member still in the set gets each text up to its first NUL, the sender too,
-//     in order, and nothing else;
-//   - a text that starts with "bye" drops its sender after the relay, a closed member is
+// member was sent. Each write is one whole line (the fuzzer's bytes without their line feeds,
+// one line feed at the end or just before the first NUL), since text without a line end is
+// held for a while before it goes (hubserve/tests/test_chat_lines.cpp tests the holding and
+// the cutting of long lines with real time). Checked after each step, against a model of
+// the set:
+//   - every member still in the set gets each line up to its first NUL, the sender too, in
+//     order, and nothing else;
+//   - a line that starts with "bye" drops its sender after the relay, a closed member is
 //     dropped and nothing is relayed for it;
 //   - ChatMembers keeps the listening socket in slot 0 and the members in joining order.
 #include <fcntl.h>
@@ -156,11 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         }
         size_t len = byte();
-        if (op & 0x40) len = len * 8 + byte() % 8; // up to about 2 KB: more than one receive
+        if (op & 0x40) len = len * 4 + byte() % 4; // up to one receive's 1,024 bytes
         std::string bytes;
-        for (size_t i = 0; i < len && pos < size; ++i)
-            bytes.push_back(static_cast<char>(byte()));
-        if (bytes.empty()) continue;
+        for (size_t i = 0; i < len && pos < size; ++i) {
+            const char c = static_cast<char>(byte());
+            if (c != '\n') bytes.push_back(c);
+        }
+        // One whole line in one receive: the line feed ends the text the NUL would end.
+        if (bytes.size() > CHAT_TEXT_MAX - 1) bytes.resize(CHAT_TEXT_MAX - 1);
+        const size_t nul = bytes.find('\0');
+        bytes.insert(nul == std::string::npos ? bytes.size() : nul, 1, '\n');
         Check(write(Members[who].peer_end, bytes.data(), bytes.size()) ==
                   static_cast<ssize_t>(bytes.size()),
               "short write into a member's pair");
