@@ -430,7 +430,7 @@ TEST_F(Building, TheKeyCameraTravelsAsFarPerSecondAtAnyFrameRate) {
     }
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_NEAR(speeds[1] / speeds[0], 1.0, 0.1);
-    // The specified step, 5 units per 60th of a second; looser, since the key's own delivery
+    // The camera keys' step, 5 units per 60th of a second; looser, since the key's own delivery
     // on a loaded machine plays in.
     EXPECT_NEAR(speeds[0], 300.0, 45.0);
 }

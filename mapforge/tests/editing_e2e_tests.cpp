@@ -128,7 +128,7 @@ TEST_F(Editing, ThePointedCellIsHighlightedAndNamedInTheOverlaysThirdLine) {
     StartEditor({"--map", "t.txt"});
     const std::string camera = "FPS = 0\nx:0 y:0 z:-10\n";
 
-    // Nothing under a pointer that is not over the view: the specified picture.
+    // Nothing under a pointer that is not over the view: the plain picture.
     PointerAway();
     ASSERT_TRUE(ScreenShows([&](const QImage &s) {
         return LineMismatches(s, 1, camera) == 0 && !AnyMagenta(s);

@@ -34,7 +34,7 @@ void FormatFPSText(char *buf, std::size_t size, int fps, const D3DXVECTOR3 *Came
                   CellCoordinate(CameraPos->y, linew), CellCoordinate(CameraPos->z, linew));
 }
 
-// The lines below the specified two, each only while it has something to say: the cell
+// The lines below the first two, each only while it has something to say: the cell
 // under the pointer with the brush, then what F12 wrote.
 static void AppendOverlayLines(char *text, std::size_t size) {
     if (PictureFrame)

@@ -1,4 +1,4 @@
-// The keys the view takes beyond the specified ones, which stay as they are:
+// The keys the view takes beyond the original ones, which stay as they are:
 //   Ctrl+Z undo, Ctrl+Y or Ctrl+Shift+Z redo, Ctrl+S save, Ctrl+Shift+S save as,
 //   Ctrl+O open, Ctrl+N new map, Delete erase the highlighted cell, F2 help, F3 palette,
 //   F12 picture of the view, 1 2 3 and P the brush (view/brush.h).
