@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chat.h"
+#include "chat_lines.h"
 #include "cmdline.h"
 #include "client.h"
 
@@ -198,24 +199,6 @@ static Socket ShownSock = NO_SOCKET; // the chat connection, for the display thr
 static Thread *Shower = nullptr;     // the display thread while connected
 static std::atomic<int> Leaving{0};  // standard input ended: the display thread returns
 
-// How many of buf[0..n) form whole code page 932 characters: a lead byte at the end waits
-// for the byte that completes it (a receive may cut a character in two).
-static int Cp932Whole(const char *buf, int n) {
-    int i = 0;
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(buf[i]);
-        bool lead = (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
-        if (!lead) {
-            i++;
-        } else if (i + 1 < n) {
-            i += 2;
-        } else {
-            break;
-        }
-    }
-    return i;
-}
-
 static void ShowThread(void *) {
     char buf[CHAT_TEXT_MAX + 1];
     char out[(CHAT_TEXT_MAX + 1) * 3 + 1];
@@ -231,7 +214,7 @@ static void ShowThread(void *) {
             ProcessExit(0); // the typing side may be blocked in a read of the terminal
         }
         n += kept;
-        int whole = Cp932Whole(buf, n);
+        int whole = Cp932WholeBytes(buf, n);
         int m = TextConvert("CP932", "UTF-8", buf, whole, out, sizeof out - 1);
         if (m < 0) {
             std::memcpy(out, buf, whole);
@@ -286,7 +269,7 @@ static int ReadLine(char *buf, int cap) {
         TypedSent = 0;
     }
     int left = static_cast<int>(Typed.size() - TypedSent);
-    int take = left <= cap ? left : Cp932Whole(Typed.data() + TypedSent, cap);
+    int take = left <= cap ? left : Cp932WholeBytes(Typed.data() + TypedSent, cap);
     std::memcpy(buf, Typed.data() + TypedSent, static_cast<size_t>(take));
     TypedSent += static_cast<size_t>(take);
     return take;
