@@ -99,6 +99,28 @@ long Differing(const QImage &a, const QImage &b) {
 // After each kind of change the frame, which built again only what the change touched, is
 // the very picture of a frame whose regions are all built afresh: from a camera outside the
 // block seeing all of it, and from one inside it that leaves regions out.
+// From the camera given, the frame after change() equals the frame of regions built afresh
+// for the changed map; from outside the block (shows), the change is seen in the picture.
+void ExpectTheChangeDrawnAsAfresh(const D3DXVECTOR3 &pos, float rotx, float roty, bool shows,
+                                  const std::function<void()> &change) {
+    CameraPos = pos;
+    RotX = rotx;
+    RotY = roty;
+    OffscreenFrame();
+    const QImage before = OffscreenImage();
+
+    change();
+    OffscreenFrame();
+    const QImage changed = OffscreenImage();
+    ReleaseCells();
+    OffscreenFrame();
+    const QImage afresh = OffscreenImage();
+    EXPECT_EQ(Differing(changed, afresh), 0);
+    if (shows) {
+        EXPECT_GT(Differing(before, changed), 0);
+    }
+}
+
 TEST(ViewRegions, AChangedFrameIsTheFrameOfRegionsBuiltAfresh) {
     struct Case {
         const char *name;
@@ -135,23 +157,8 @@ TEST(ViewRegions, AChangedFrameIsTheFrameOfRegionsBuiltAfresh) {
             dir.Write("b.txt", BlockMap(6, false));
             Editor ed(dir);
             ASSERT_TRUE(ed.Ok());
-            CameraPos = cam.pos;
-            RotX = cam.rotx;
-            RotY = cam.roty;
-            OffscreenFrame();
-            const QImage before = OffscreenImage();
-
-            c.change();
-            OffscreenFrame();
-            const QImage changed = OffscreenImage();
-            ReleaseCells();
-            OffscreenFrame();
-            const QImage afresh = OffscreenImage();
-            EXPECT_EQ(Differing(changed, afresh), 0);
-            // From outside, the change shows: the pictures compared are of the changed map.
-            if (&cam == &cameras[0]) {
-                EXPECT_GT(Differing(before, changed), 0);
-            }
+            ExpectTheChangeDrawnAsAfresh(cam.pos, cam.rotx, cam.roty, &cam == &cameras[0],
+                                         c.change);
         }
 }
 
@@ -285,21 +292,7 @@ TEST(ViewRegions, AChangeFollowedRegionByRegionShowsWhatAWalkWouldShow) {
             dir.Write("vol.txt", BlockMap(10, blend));
             Editor ed(dir);
             ASSERT_TRUE(ed.Ok());
-            CameraPos = cam.pos;
-            RotX = cam.rotx;
-            RotY = cam.roty;
-            OffscreenFrame();
-            const QImage before = OffscreenImage();
-
-            c.change();
-            OffscreenFrame();
-            const QImage changed = OffscreenImage();
-            ReleaseCells();
-            OffscreenFrame();
-            const QImage afresh = OffscreenImage();
-            EXPECT_EQ(Differing(changed, afresh), 0);
-            if (&cam == &cameras[0]) {
-                EXPECT_GT(Differing(before, changed), 0);
-            }
+            ExpectTheChangeDrawnAsAfresh(cam.pos, cam.rotx, cam.roty, &cam == &cameras[0],
+                                         c.change);
         }
 }
