@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chat.h"
+#include "chat_read.h"
 #include "server_process.h"
 
 namespace {
@@ -38,23 +39,7 @@ struct Member {
     // Reads until `want` bytes came, the peer closed, or limit_ms passed (a whole limit, scaled
     // already: Limit(...) or RelayLimit()).
     std::string Read(size_t want, int limit_ms, bool *closed = nullptr) {
-        std::string got;
-        long long end = NowMs() + limit_ms;
-        if (closed) *closed = false;
-        while (got.size() < want) {
-            long long left = end - NowMs();
-            if (left <= 0) break;
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            char buf[4096];
-            ssize_t n = recv(fd, buf, std::min(sizeof buf, want - got.size()), 0);
-            if (n <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
+        return ReadChat(fd, want, limit_ms, closed);
     }
     // Reads until `text` has come (whatever came before it), the peer closed, or limit_ms
     // (scaled already) passed; true when it came.

@@ -18,6 +18,7 @@
 
 #include "chat.h"
 #include "chat_lines.h"
+#include "chat_read.h"
 #include "server_process.h"
 
 namespace {
@@ -49,22 +50,7 @@ struct Talker {
     }
     // Reads until `want` bytes came, the server closed (*closed), or limit_ms (scaled already).
     std::string Read(size_t want, int limit_ms, bool *closed = nullptr) const {
-        std::string got;
-        if (closed) *closed = false;
-        for (long long end = NowMs() + limit_ms; got.size() < want;) {
-            long long left = end - NowMs();
-            if (left <= 0) break;
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-            char buf[8192];
-            ssize_t n = recv(fd, buf, std::min(sizeof buf, want - got.size()), 0);
-            if (n <= 0) {
-                if (closed) *closed = true;
-                break;
-            }
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
+        return ReadChat(fd, want, limit_ms, closed);
     }
     // True when the server closes this connection within limit_ms, whatever comes first.
     bool Closed(int limit_ms) const {
