@@ -180,10 +180,18 @@ TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
     const Pixel middle = {320, 240}, low = {320, 400};
     // The ray through the middle of pixel (320, 400) meets the build plane (y -10) 25.9 ahead
     // of the start camera: cell (0, 0, -9).
+    const std::string camera = "FPS = 0\nx:0 y:0 z:-10\n";
+    // A click acts on the picture shown, which a loaded machine may not have drawn yet after
+    // a turn: each click waits until the pointer's line names what the turned camera points at.
+    const auto Points = [&](Pixel p, const std::string &line) {
+        Hover(p);
+        return ScreenShows([&](const QImage &s) { return LineMismatches(s, 2, camera + line) == 0; });
+    };
     Click(low);
     // A quarter turn right (360 pixels at a quarter degree each): the same pixel now meets
     // the plane 25.9 to the camera's right, (25.9, -10, -200): cell (1, 0, -10).
     RightDrag({100, 240}, {460, 240});
+    ASSERT_TRUE(Points(low, "empty x:1 y:0 z:-10" + Brush)) << "the drag did not turn the camera";
     Click(low);
     // The search puts the higher X first in the list, as the dialog's Apply would; the file
     // holds them the other way round.
@@ -191,6 +199,7 @@ TEST_F(Editing, ClicksPlaceAndEraseTheWheelAndARightDragMoveTheCamera) {
 
     // Shift + click erases the cell under the pointer, wherever it is in the list.
     RightDrag({460, 240}, {100, 240}); // facing +z again
+    ASSERT_TRUE(Points(middle, "cell x:0 y:0 z:-9 code:1" + Brush)) << "the drag did not turn back";
     Click(middle, true);
     EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -10, 1}}));
 
@@ -236,6 +245,11 @@ TEST_F(Editing, ADragCannotPitchBeyondTheArrowKeysLimit) {
     RightDrag({320, 100}, {320, 400});
     RightDrag({320, 100}, {320, 400});
     RightDrag({320, 420}, {320, 100});
+    // The click acts on the picture shown: the one after the drags, once it is drawn.
+    Hover({320, 240});
+    EXPECT_TRUE(ScreenShows([&](const QImage &s) {
+        return LineMismatches(s, 2, "FPS = 0\nx:0 y:0 z:-10\ncell x:0 y:0 z:30 code:1" + Brush) == 0;
+    })) << "the camera is not level again";
     Click({320, 240}, true);
     EXPECT_EQ(Save("t.txt"), MapText({}));
 }

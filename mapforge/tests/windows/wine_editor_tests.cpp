@@ -18,6 +18,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -161,13 +162,46 @@ TEST_F(WineEditor, TheWheelClicksARightDragAndF12WorkAsOnLinux) {
     const Pixel middle = {320, 240}, low = {320, 400};
     // The ray through pixel (320, 400) meets the build plane (y -10) 25.9 ahead of the start
     // camera: cell (0, 0, -9).
+    // A click acts on the picture shown, which a loaded machine may not have drawn yet after a
+    // turn: each click after one waits for the turned picture. The pointed cell's box is
+    // magenta, the ghost of the brush cyan; the overlay's third line is the green text in the
+    // rows 40 to 63.
+    const auto shows = [](const QImage &s, unsigned colour) {
+        for (int y = OverlayRows; y < s.height(); y++)
+            for (int x = 0; x < s.width(); x++)
+                if (Near(ColourAt(s, {x, y}), colour)) return true;
+        return false;
+    };
+    const auto pointerLine = [](const QImage &s) {
+        std::vector<bool> ink;
+        for (int y = OverlayRows; y < OverlayRows + 24 && y < s.height(); y++)
+            for (int x = 0; x < s.width(); x++) {
+                const unsigned c = ColourAt(s, {x, y});
+                ink.push_back(((c >> 8) & 0xFF) >= 0x5A && (c & 0xFF) < 0x80 && (c >> 16) < 0x80);
+            }
+        return ink;
+    };
+    constexpr unsigned Magenta = 0xFF00FF, Cyan = 0x00FFFF;
     Click(low);
-    // A quarter turn right: the same pixel meets the plane to the camera's right, (1, 0, -10).
+    ASSERT_TRUE(WaitFor([&] { return shows(Screen(), Magenta); }, 20s)) << "the new cell is not pointed at";
+    // A quarter turn right: the same pixel meets the plane to the camera's right, (1, 0, -10),
+    // where only the ghost shows.
     RightDrag({100, 240}, {460, 240});
+    Hover(low);
+    ASSERT_TRUE(WaitFor([&] { const QImage s = Screen(); return !shows(s, Magenta) && shows(s, Cyan); }, 20s))
+        << "the drag did not turn the camera";
     Click(low);
     EXPECT_EQ(Save("t.txt"), MapText({{0, 0, -9, 1}, {1, 0, -10, 1}}));
 
+    // Facing +x and facing +z the middle of the view points at a cell's box in the same place
+    // (the two cells are a quarter turn apart): the third line, which names the cell, tells.
+    Hover(middle);
+    ASSERT_TRUE(WaitFor([&] { return shows(Screen(), Magenta); }, 20s));
+    const std::vector<bool> before = pointerLine(Screen());
     RightDrag({460, 240}, {100, 240});  // facing +z again
+    Hover(middle);
+    ASSERT_TRUE(WaitFor([&] { return pointerLine(Screen()) != before; }, 20s))
+        << "the drag did not turn back";
     Click(middle, true);
     EXPECT_EQ(Save("t.txt"), MapText({{1, 0, -10, 1}}));
 
