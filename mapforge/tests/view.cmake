@@ -32,6 +32,8 @@ find_package(X11 REQUIRED)
 add_executable(mapforge_view_process_tests
   view_render_tests.cpp view_command_line_tests.cpp view_window_tests.cpp support/x_session.cpp)
 add_dependencies(mapforge_view_process_tests mapforge)
+target_compile_definitions(mapforge_view_process_tests PRIVATE
+  MAPFORGE_SAMPLES="${PROJECT_SOURCE_DIR}/examples")
 target_link_libraries(mapforge_view_process_tests PRIVATE
   mapforge_view_test_process X11::X11 GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(mapforge_view_process_tests DISCOVERY_TIMEOUT 30 PROPERTIES LABELS display)

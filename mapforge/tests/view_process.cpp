@@ -117,10 +117,11 @@ ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string>
     return WaitMapforge(StartMapforge(dir, args, unset_display, env), dir, timeout_ms);
 }
 
-QImage Render(const ScratchDir &dir, const std::vector<std::string> &args) {
+QImage Render(const ScratchDir &dir, const std::vector<std::string> &args,
+              const std::vector<std::string> &env) {
     std::vector<std::string> all = {"--render", dir / "out.png"};
     all.insert(all.end(), args.begin(), args.end());
-    ProcessResult r = RunMapforge(dir.Path, all);
+    ProcessResult r = RunMapforge(dir.Path, all, 60000, false, env);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     QImage img(QString::fromStdString(dir / "out.png"));
     EXPECT_FALSE(img.isNull()) << "no picture written; stderr:\n" << r.Err;

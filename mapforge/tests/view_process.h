@@ -45,9 +45,10 @@ ProcessResult RunMapforge(const std::string &dir, const std::vector<std::string>
                           int timeout_ms = 60000, bool unset_display = false,
                           const std::vector<std::string> &env = {});
 
-// Renders in dir with the given extra arguments and loads the picture; fails the test when
-// mapforge does not exit 0.
-QImage Render(const ScratchDir &dir, const std::vector<std::string> &args);
+// Renders in dir with the given extra arguments (and "NAME=value" settings env) and loads the
+// picture; fails the test when mapforge does not exit 0.
+QImage Render(const ScratchDir &dir, const std::vector<std::string> &args,
+              const std::vector<std::string> &env = {});
 
 // Where the start camera (0, 0, -200 looking along +z, no pitch or yaw) shows a world
 // point, in pixels of a 640 x 480 picture: 60 degrees of vertical field, aspect 4/3.

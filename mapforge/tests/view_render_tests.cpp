@@ -157,6 +157,40 @@ TEST(ViewRender, TexturedMeshShowsItsTextureAndWithoutItItsMaterialColour) {
     EXPECT_TRUE(Near(right, Yellow)) << Hex(right);
 }
 
+// The copies of a slot's mesh drawn by instancing (each moved by a small vertex program) show
+// the picture of copies moved beforehand (MAPFORGE_NO_INSTANCING=1), to the pixel: the sample
+// meshes (one textured, several materials) and check-point marks, lit from the start camera
+// and from one turned and pitched, so that the lights and normals go through the view.
+TEST(ViewRender, InstancedCopiesShowThePictureOfCopiesMovedBeforehand) {
+    ScratchDir dir;
+    std::filesystem::copy(std::string(MAPFORGE_SAMPLES) + "/data", dir / "data",
+                          std::filesystem::copy_options::recursive);
+    std::vector<std::array<int, 4>> cells;
+    int n = 0;
+    for (int x = -4; x <= 4; x++)
+        for (int y = -1; y <= 1; y++)
+            for (int z = 0; z <= 8; z++, n++)
+                cells.push_back({x, y, z, 1 + n % 3 + (n % 5 == 0 ? 100 : 0)});
+    dir.Write("vol.txt", MapText("1 crate.x 2 tree.x 3 house.x", cells));
+    for (const char *camera : {"0,0,-200,0,0", "-170,90,-60,25,50"}) {
+        SCOPED_TRACE(camera);
+        const std::vector<std::string> args = {"--map", "vol.txt", "--camera", camera};
+        const QImage instanced = Render(dir, args);
+        const QImage moved = Render(dir, args, {"MAPFORGE_NO_INSTANCING=1"});
+        ASSERT_EQ(instanced.size(), moved.size());
+        long differing = 0, drawn = 0;
+        for (int y = 0; y < moved.height(); y++)
+            for (int x = 0; x < moved.width(); x++) {
+                const unsigned a = ColourAt(instanced, {x, y}), b = ColourAt(moved, {x, y});
+                differing += !Near(a, b);
+                drawn += !InOverlay(x, y) && b != Blue;
+            }
+        EXPECT_EQ(differing, 0);
+        // The cells cover much of the picture: the comparison is of something drawn.
+        EXPECT_GT(drawn, moved.width() * moved.height() / 10);
+    }
+}
+
 // What blends is drawn in the list's order, each cell's object before its mark, as the walk
 // draws cell by cell: a half-transparent square shows what was drawn before it, and hides
 // what comes after it behind it (it writes the depth). The batches draw slot by slot, which

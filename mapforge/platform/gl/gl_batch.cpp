@@ -1,6 +1,10 @@
-// Mesh batches: many copies of one mesh, each moved by its own offset, in one vertex buffer
-// whose vertices are moved beforehand, so that a region's cells of one mesh slot draw with
-// one call per subset instead of one world transform and one draw per cell.
+// Mesh batches: many copies of one mesh, each moved by its own offset, so that a region's
+// cells of one mesh slot draw with one call per subset instead of one world transform and one
+// draw per cell.
+//
+// Where the context can (gl_instancing.cpp), a batch holds only its offsets, 12 bytes a copy,
+// and draws the mesh's own buffers once per copy by one instanced call. Elsewhere it holds one
+// vertex buffer whose vertices are moved beforehand, the whole mesh per copy.
 //
 // A batch keeps no copy of what it uploaded: the copies are made in arrays shared by every
 // batch and handed to OpenGL, which keeps its own. Kept copies doubled the drawing's memory
@@ -20,7 +24,14 @@ struct GLBatch {
     bool Held;                                  // the buffers hold the last filling
     std::vector<MeshSubset> Subsets;            // the mesh's ranges of its index list
     std::size_t Copies;
+    // Instanced: VertexBuffer holds the offsets, and the mesh is held for its buffers.
+    GLMesh *Mesh;
 };
+
+static void LetGoOfMesh(GLBatch *b) {
+    MeshRelease(b->Mesh);
+    b->Mesh = nullptr;
+}
 
 // The copies being made, subset by subset so that each subset's triangles of every copy are
 // one range: [Subsets[s].FirstIndex * Copies, ...). Kept between fillings, for their memory.
@@ -46,15 +57,42 @@ GLBatch *MeshBatchCreate(GLDevice *dev) {
     return b;
 }
 
+// The buffers' names, made again when they belong to a context that is gone.
+static void NameBuffers(GLBatch *b) {
+    GLDevice *dev = b->Device;
+    if (b->Generation == dev->Generation)
+        return;
+    dev->gl->glGenBuffers(1, &b->VertexBuffer);
+    dev->gl->glGenBuffers(1, &b->IndexBuffer);
+    b->VertexCapacity = b->IndexCapacity = 0;
+    b->Generation = dev->Generation;
+}
+
 void MeshBatchFill(GLBatch *b, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigned count) {
     const MeshFile &m = mesh->Data;
     b->Subsets.assign(m.Subsets, m.Subsets + m.NumMaterials);
     b->Copies = count;
     b->Held = false;
+    LetGoOfMesh(b);
     GLDevice *dev = b->Device;
     GLFunctions *gl = dev->gl;
     if (!gl)
         return;
+    if (dev->Instancing) {
+        MeshHold(mesh);
+        b->Mesh = mesh;
+        NameBuffers(b);
+        // The buffer of moved vertices a batch may have had before is given up.
+        if (b->IndexCapacity > 0) {
+            gl->glDeleteBuffers(1, &b->IndexBuffer);
+            gl->glGenBuffers(1, &b->IndexBuffer);
+            b->IndexCapacity = 0;
+        }
+        Upload(gl, GL_ARRAY_BUFFER, b->VertexBuffer, &b->VertexCapacity, offsets,
+               std::size_t(count) * sizeof(D3DXVECTOR3));
+        b->Held = true;
+        return;
+    }
     Vertices.resize(std::size_t(m.NumVertices) * count);
     MeshVertex *v = Vertices.data();
     for (unsigned k = 0; k < count; k++)
@@ -72,13 +110,7 @@ void MeshBatchFill(GLBatch *b, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigne
             for (std::uint32_t i = 0; i < s.IndexCount; i++)
                 *idx++ = base + m.Indices[s.FirstIndex + i];
         }
-    if (b->Generation != dev->Generation) {
-        // The names belong to a context that is gone.
-        gl->glGenBuffers(1, &b->VertexBuffer);
-        gl->glGenBuffers(1, &b->IndexBuffer);
-        b->VertexCapacity = b->IndexCapacity = 0;
-        b->Generation = dev->Generation;
-    }
+    NameBuffers(b);
     Upload(gl, GL_ARRAY_BUFFER, b->VertexBuffer, &b->VertexCapacity, Vertices.data(),
            Vertices.size() * sizeof(MeshVertex));
     Upload(gl, GL_ELEMENT_ARRAY_BUFFER, b->IndexBuffer, &b->IndexCapacity, Indices.data(),
@@ -98,6 +130,10 @@ void MeshBatchDrawSubset(GLBatch *b, unsigned subset) {
     if (subset >= b->Subsets.size() || b->Subsets[subset].IndexCount == 0 || b->Copies == 0 ||
         MeshBatchLost(b))
         return;
+    if (b->Mesh) {
+        DrawInstances(b->Mesh, subset, b->VertexBuffer, b->Copies);
+        return;
+    }
     GLDevice *dev = b->Device;
     GLFunctions *gl = dev->gl;
     const MeshSubset &s = b->Subsets[subset];
@@ -116,6 +152,7 @@ void MeshBatchRelease(GLBatch *b) {
         dev->gl->glDeleteBuffers(1, &b->VertexBuffer);
         dev->gl->glDeleteBuffers(1, &b->IndexBuffer);
     }
+    LetGoOfMesh(b);
     delete b;
 }
 

@@ -1,5 +1,6 @@
 // The Direct3D 9 device's part that the editor uses, on an OpenGL 2.1 compatibility context
-// (fixed function). Each function stands for the IDirect3DDevice9 method of the same name;
+// (fixed function; where the context has OpenGL 3.3, copies of a mesh are drawn by instancing
+// through a small vertex program that lights as the fixed-function stage does). Each function stands for the IDirect3DDevice9 method of the same name;
 // values are Direct3D's. The device binds to the context current when it is created and
 // keeps a record of every state set on it, so that a new context (after a lost one) gets the
 // same state back and its meshes and textures are uploaded again from their kept copies, as
@@ -7,7 +8,7 @@
 //
 // Behind it, one file per concern: gl_state.cpp (context, render states, transforms),
 // gl_light.cpp (lights and material), gl_resources.cpp (meshes and textures), gl_batch.cpp
-// (mesh batches), gl_font.cpp (the overlay font).
+// (mesh batches), gl_instancing.cpp (their instanced draws), gl_font.cpp (the overlay font).
 #pragma once
 
 #include "platform/math/d3dx_math.h"
@@ -125,12 +126,13 @@ void MeshDrawSubset(GLMesh *mesh, unsigned subset);
 void MeshRelease(GLMesh *mesh);
 
 // Copies of a mesh, each moved by its own offset, drawn by one call per subset with the
-// world transform as it is set (identity to draw them where the offsets put them). A batch
-// starts empty and is filled again and again, reusing its buffers. It keeps no copy of its
-// own: after its context is lost it draws nothing until it is filled again.
+// world transform as it is set (identity to draw them where the offsets put them): by
+// instancing, 12 bytes a copy, where the context can, else as one mesh moved beforehand. A
+// batch starts empty and is filled again and again, reusing its buffers. It keeps no copy of
+// its own: after its context is lost it draws nothing until it is filled again.
 GLBatch *MeshBatchCreate(GLDevice *dev);
-// Copy k moved by offsets[k], uploaded at once (with the device's context current); the
-// mesh's data is copied, so the batch may outlive it.
+// Copy k moved by offsets[k], uploaded at once (with the device's context current). The batch
+// may outlive the mesh: it holds the mesh (instanced) or a copy of its data (moved).
 void MeshBatchFill(GLBatch *batch, GLMesh *mesh, const D3DXVECTOR3 *offsets, unsigned count);
 // Whether the batch holds nothing to draw until it is filled again (its context is gone).
 bool MeshBatchLost(const GLBatch *batch);

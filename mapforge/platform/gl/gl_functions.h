@@ -76,13 +76,49 @@
     F(void, glVertex2f, (GLfloat, GLfloat))                                                   \
     F(void, glVertex3f, (GLfloat, GLfloat, GLfloat))                                          \
     F(void, glVertexPointer, (GLint, GLenum, GLsizei, const void *))                          \
-    F(void, glViewport, (GLint, GLint, GLsizei, GLsizei))
+    F(void, glViewport, (GLint, GLint, GLsizei, GLsizei))                                      \
+    F(const GLubyte *, glGetString, (GLenum))
+
+// What drawing many copies of a mesh from one vertex buffer takes: a vertex program that
+// moves each copy by its own offset (OpenGL 2.0) and instanced draws (OpenGL 3.3). Without
+// them the device moves the copies' vertices itself (gl_batch.cpp).
+#define MAPFORGE_GL_INSTANCING_FUNCTIONS(F)                                                   \
+    F(void, glAttachShader, (GLuint, GLuint))                                                 \
+    F(void, glBindAttribLocation, (GLuint, GLuint, const char *))                             \
+    F(void, glCompileShader, (GLuint))                                                        \
+    F(GLuint, glCreateProgram, ())                                                            \
+    F(GLuint, glCreateShader, (GLenum))                                                       \
+    F(void, glDeleteProgram, (GLuint))                                                        \
+    F(void, glDeleteShader, (GLuint))                                                         \
+    F(void, glDisableVertexAttribArray, (GLuint))                                             \
+    F(void, glDrawElementsInstanced, (GLenum, GLsizei, GLenum, const void *, GLsizei))        \
+    F(void, glEnableVertexAttribArray, (GLuint))                                              \
+    F(void, glGetProgramiv, (GLuint, GLenum, GLint *))                                        \
+    F(void, glGetShaderiv, (GLuint, GLenum, GLint *))                                         \
+    F(GLint, glGetUniformLocation, (GLuint, const char *))                                    \
+    F(void, glLinkProgram, (GLuint))                                                          \
+    F(void, glShaderSource, (GLuint, GLsizei, const char *const *, const GLint *))            \
+    F(void, glUniform1i, (GLint, GLint))                                                      \
+    F(void, glUniform1iv, (GLint, GLsizei, const GLint *))                                    \
+    F(void, glVertexAttribDivisor, (GLuint, GLuint))                                          \
+    F(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void *))
+
+#ifndef GL_VERTEX_SHADER
+#define GL_VERTEX_SHADER 0x8B31
+#define GL_COMPILE_STATUS 0x8B81
+#define GL_LINK_STATUS 0x8B82
+#endif
 
 struct GLFunctions {
 #define MAPFORGE_GL_MEMBER(ret, name, args) ret(APIENTRY *name) args;
     MAPFORGE_GL_FUNCTIONS(MAPFORGE_GL_MEMBER)
+    MAPFORGE_GL_INSTANCING_FUNCTIONS(MAPFORGE_GL_MEMBER)
 #undef MAPFORGE_GL_MEMBER
 };
 
-// Fills every member from the current context; false when any is missing.
+// Fills every member of MAPFORGE_GL_FUNCTIONS from the current context; false when any is
+// missing.
 bool LoadGLFunctions(GLFunctions *gl);
+// Fills the members of MAPFORGE_GL_INSTANCING_FUNCTIONS; false (and those members left
+// unusable) when the current context is older than OpenGL 3.3 or lacks any of them.
+bool LoadGLInstancingFunctions(GLFunctions *gl);

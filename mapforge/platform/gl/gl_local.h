@@ -8,6 +8,9 @@
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_functions.h"
 
+#include <utility>
+#include <vector>
+
 constexpr unsigned MaxLights = 8;
 
 struct GLDevice {
@@ -30,6 +33,10 @@ struct GLDevice {
     D3DXMATRIX World, View, Projection;
     D3DMATERIAL9 Material;
     GLTexture *Texture;
+    // Whether batches may draw their copies by instancing (gl_instancing.cpp), and the
+    // current context's programs for it, by the key of the states each was made for.
+    bool Instancing;
+    std::vector<std::pair<unsigned, GLuint>> InstancePrograms;
 };
 
 struct GLMesh {
@@ -37,6 +44,8 @@ struct GLMesh {
     unsigned Generation;
     GLuint VertexBuffer, IndexBuffer;
     MeshFile Data;
+    // Its owner's hold and each instanced batch's: the buffers and data go with the last.
+    unsigned Holds;
 };
 
 struct GLTexture {
@@ -73,3 +82,15 @@ void BindTexture(GLDevice *dev);
 // Binds a vertex and an index buffer of MeshVertex records and points the fixed-function
 // vertex, normal and texture coordinate arrays into the vertex buffer.
 void BindMeshArrays(GLDevice *dev, GLuint vertices, GLuint indices);
+// Uploads the mesh's kept data into the device's current context.
+void UploadMesh(GLMesh *mesh);
+// One more hold on the mesh: MeshRelease frees it when the last hold goes.
+void MeshHold(GLMesh *mesh);
+
+// gl_instancing.cpp
+// Whether the context now bound can draw instanced copies, and its program for them; at every
+// binding of a context.
+void InstancingPrepare(GLDevice *dev);
+void InstancingRelease(GLDevice *dev);
+// The subset of copies of the mesh, copy k moved by the k-th D3DXVECTOR3 of the buffer offsets.
+void DrawInstances(GLMesh *mesh, unsigned subset, GLuint offsets, std::size_t copies);

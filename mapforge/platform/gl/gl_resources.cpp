@@ -98,7 +98,7 @@ void DeviceSetTexture(GLDevice *dev, unsigned stage, GLTexture *tex) {
     BindTexture(dev);
 }
 
-static void UploadMesh(GLMesh *mesh) {
+void UploadMesh(GLMesh *mesh) {
     if (!mesh->Device->gl)
         return;
     GLFunctions *gl = mesh->Device->gl;
@@ -119,6 +119,7 @@ GLMesh *MeshCreate(GLDevice *dev, MeshFile *data) {
     GLMesh *mesh = new GLMesh{};
     mesh->Device = dev;
     mesh->Data = *data;
+    mesh->Holds = 1;
     *data = MeshFile{};
     UploadMesh(mesh);
     return mesh;
@@ -152,8 +153,10 @@ void MeshDrawSubset(GLMesh *mesh, unsigned subset) {
                        reinterpret_cast<void *>(s.FirstIndex * sizeof(std::uint32_t)));
 }
 
+void MeshHold(GLMesh *mesh) { mesh->Holds++; }
+
 void MeshRelease(GLMesh *mesh) {
-    if (!mesh)
+    if (!mesh || --mesh->Holds > 0)
         return;
     GLDevice *dev = mesh->Device;
     if (dev->gl && mesh->Generation == dev->Generation &&

@@ -126,6 +126,7 @@ static bool BindContext(GLDevice *dev) {
     dev->ContextGone = nullptr;
     dev->Context = nullptr;
     dev->gl = nullptr;
+    dev->Instancing = false;
     GLContextId ctx = GLCurrentContext();
     if (!ctx || !GLContextUsable(ctx) || !LoadGLFunctions(&dev->Functions))
         return false;
@@ -133,6 +134,7 @@ static bool BindContext(GLDevice *dev) {
     dev->gl = &dev->Functions;
     dev->Generation++;
     dev->ContextGone = GLWatchContext(ctx, ContextGone, dev);
+    InstancingPrepare(dev);
     return true;
 }
 
@@ -192,6 +194,7 @@ GLDevice *CreateDevice(const D3DPRESENT_PARAMETERS *param) {
 void DeviceRelease(GLDevice *dev) {
     if (!dev)
         return;
+    InstancingRelease(dev);
     GLUnwatchContext(dev->ContextGone);
     delete dev;
 }
