@@ -95,11 +95,8 @@
     F(void, glEnableVertexAttribArray, (GLuint))                                              \
     F(void, glGetProgramiv, (GLuint, GLenum, GLint *))                                        \
     F(void, glGetShaderiv, (GLuint, GLenum, GLint *))                                         \
-    F(GLint, glGetUniformLocation, (GLuint, const char *))                                    \
     F(void, glLinkProgram, (GLuint))                                                          \
     F(void, glShaderSource, (GLuint, GLsizei, const char *const *, const GLint *))            \
-    F(void, glUniform1i, (GLint, GLint))                                                      \
-    F(void, glUniform1iv, (GLint, GLsizei, const GLint *))                                    \
     F(void, glVertexAttribDivisor, (GLuint, GLuint))                                          \
     F(void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void *))
 

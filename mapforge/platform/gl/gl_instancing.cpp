@@ -6,8 +6,9 @@
 // whole mesh moved beforehand, whatever the mesh.
 //
 // The program lights as the fixed-function stage does for the states the device sets
-// (gl_state.cpp, gl_light.cpp): no scene ambient, no specular, one-sided, normals as given
-// (GL_NORMALIZE off), attenuation only for point lights, spot cut-off 180.
+// (gl_state.cpp, gl_light.cpp): emission and the scene's ambient, then each light's ambient
+// and diffuse, attenuated for a light with a place; no specular (the device sets none),
+// one-sided, normals as given (GL_NORMALIZE off), spot cut-off 180.
 #include "platform/gl/gl_local.h"
 
 #include <cstdlib>
