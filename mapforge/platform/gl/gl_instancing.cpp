@@ -27,10 +27,13 @@ constexpr GLuint OffsetAttribute = 6;
 unsigned ProgramKey(const GLDevice *dev) {
     if (!dev->RenderState[D3DRS_LIGHTING])
         return 0;
-    unsigned key = 1;
-    for (unsigned i = 0; i < MaxLights; i++)
-        if (dev->LightOn[i])
-            key |= (dev->Light[i].Type == D3DLIGHT_DIRECTIONAL ? 1u : 2u) << (1 + 2 * i);
+    unsigned key = 1, shift = 1;
+    for (const D3DLIGHT9 &light : dev->Light) {
+        const bool on = dev->LightOn[&light - dev->Light];
+        if (on)
+            key |= (light.Type == D3DLIGHT_DIRECTIONAL ? 1u : 2u) << shift;
+        shift += 2;
+    }
     return key;
 }
 
