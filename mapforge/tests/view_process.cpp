@@ -122,6 +122,17 @@ QImage Render(const ScratchDir &dir, const std::vector<std::string> &args,
     std::vector<std::string> all = {"--render", dir / "out.png"};
     all.insert(all.end(), args.begin(), args.end());
     ProcessResult r = RunMapforge(dir.Path, all, 60000, false, env);
+    // LeakSanitizer's own stop-the-world tracer now and then crashes at exit ("Tracer caught
+    // signal 11"), a fault of the sanitizer's runtime and no finding about the program (a leak
+    // is reported otherwise): a picture is drawn again once then. Seen once in seven
+    // sanitizer suites, never on demand.
+    const auto has = [&r](const char *text) { return r.Err.find(text) != std::string::npos; };
+    if (r.ExitCode != 0 && has("LeakSanitizer has encountered a fatal error") &&
+        !has("ERROR: LeakSanitizer: detected memory leaks")) {
+        std::fprintf(stderr, "the sanitizer's tracer failed at exit; drawing again:\n%s\n",
+                     r.Err.c_str());
+        r = RunMapforge(dir.Path, all, 60000, false, env);
+    }
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     QImage img(QString::fromStdString(dir / "out.png"));
     EXPECT_FALSE(img.isNull()) << "no picture written; stderr:\n" << r.Err;
