@@ -4,13 +4,14 @@
 
 #include <cstdio>
 
-bool LoadGLFunctions(GLFunctions *gl) {
-    bool all = true;
+// Looks one function up into its member; `all` turns false when any is missing.
 #define MAPFORGE_GL_LOAD(ret, name, args)                                                     \
     gl->name = reinterpret_cast<ret(APIENTRY *) args>(GLProcAddress(#name));                  \
     all = all && gl->name != nullptr;
+
+bool LoadGLFunctions(GLFunctions *gl) {
+    bool all = true;
     MAPFORGE_GL_FUNCTIONS(MAPFORGE_GL_LOAD)
-#undef MAPFORGE_GL_LOAD
     return all;
 }
 
@@ -23,10 +24,8 @@ bool LoadGLInstancingFunctions(GLFunctions *gl) {
         major * 10 + minor < 33)
         return false;
     bool all = true;
-#define MAPFORGE_GL_LOAD(ret, name, args)                                                     \
-    gl->name = reinterpret_cast<ret(APIENTRY *) args>(GLProcAddress(#name));                  \
-    all = all && gl->name != nullptr;
     MAPFORGE_GL_INSTANCING_FUNCTIONS(MAPFORGE_GL_LOAD)
-#undef MAPFORGE_GL_LOAD
     return all;
 }
+
+#undef MAPFORGE_GL_LOAD
