@@ -64,6 +64,30 @@ bool SlotBlends(int s) {
     return false;
 }
 
+// CellSlot and CellMark with the slots' meshes and their blending looked up once per walk.
+struct SlotLookup {
+    bool Blends[4], Loaded[4];
+
+    static SlotLookup Now() {
+        SlotLookup l;
+        for (int s = 0; s < 4; s++) {
+            l.Blends[s] = SlotBlends(s);
+            l.Loaded[s] = Obj[s].lpMesh != nullptr;
+        }
+        return l;
+    }
+    int Slot(const Data *d) const {
+        const int no = CellNO(d->Code);
+        return no >= 1 && no <= 3 && Loaded[no] ? no : 0;
+    }
+    bool Mark(const Data *d) const {
+        return CellNO(d->Code) != 0 && CellCP(d->Code) != 0 && Loaded[0];
+    }
+    bool Blending(int slot, bool mark) const {
+        return (slot && Blends[slot]) || (mark && Blends[0]);
+    }
+};
+
 CellChunk *Find(int kx, int ky, int kz, std::uint64_t packed) {
     auto range = ByKey.equal_range(packed);
     for (auto it = range.first; it != range.second; ++it) {
@@ -184,11 +208,7 @@ bool Follow(const std::vector<CellTouch> &touches) {
         }
     }
     // Every record the index holds now is in the list: the regions touched are hashed again.
-    bool blends[4], loaded[4];
-    for (int s = 0; s < 4; s++) {
-        blends[s] = SlotBlends(s);
-        loaded[s] = Obj[s].lpMesh != nullptr;
-    }
+    const SlotLookup slots = SlotLookup::Now();
     const std::uint64_t seed = ContentSeed();
     for (CellChunk *c : touched) {
         if (c->Cells.empty()) {
@@ -212,10 +232,9 @@ bool Follow(const std::vector<CellTouch> &touches) {
             // what the batches are made of, as in the walk.
             if (e.Order >= OrderStart)
                 continue;
-            const int no = CellNO(d->Code);
-            const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
-            const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
-            if ((slot && blends[slot]) || (mark && blends[0]))
+            const int slot = slots.Slot(d);
+            const bool mark = slots.Mark(d);
+            if (slots.Blending(slot, mark))
                 return false;
             if (slot || mark)
                 c->Content = ContentStep(c->Content, d, slot, mark);
@@ -265,11 +284,7 @@ void CellChunksSync() {
         ByKey.clear();
         return;
     }
-    bool blends[4], loaded[4];
-    for (int s = 0; s < 4; s++) {
-        blends[s] = SlotBlends(s);
-        loaded[s] = Obj[s].lpMesh != nullptr;
-    }
+    const SlotLookup slots = SlotLookup::Now();
     const std::uint64_t seed = ContentSeed();
 
     CellChunk *cur = nullptr;
@@ -308,11 +323,9 @@ void CellChunksSync() {
             if (g[a] > cur->Max[a])
                 cur->Max[a] = g[a];
         }
-        // CellSlot and CellMark, with the slots' meshes looked up once per walk.
-        const int no = CellNO(d->Code);
-        const int slot = no >= 1 && no <= 3 && loaded[no] ? no : 0;
-        const bool mark = no != 0 && CellCP(d->Code) != 0 && loaded[0];
-        if (!ordering && ((slot && blends[slot]) || (mark && blends[0]))) {
+        const int slot = slots.Slot(d);
+        const bool mark = slots.Mark(d);
+        if (!ordering && slots.Blending(slot, mark)) {
             ordering = true;
             OrderStart = label;
         }
