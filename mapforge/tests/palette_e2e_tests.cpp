@@ -82,17 +82,6 @@ class Palette : public EditorSession {
                 20s);
         return text;
     }
-    // A window's place and size on the screen (without a window manager: its client area).
-    QRect Geometry(const std::string &id) const {
-        std::istringstream shell(x_.Xdo("getwindowgeometry --shell " + id));
-        int v[4] = {};
-        const char *keys[] = {"X", "Y", "WIDTH", "HEIGHT"};
-        for (std::string line; std::getline(shell, line);)
-            for (int k = 0; k < 4; k++)
-                if (line.rfind(std::string(keys[k]) + "=", 0) == 0)
-                    v[k] = std::atoi(line.c_str() + line.find('=') + 1);
-        return QRect(v[0], v[1], v[2], v[3]);
-    }
     // The start camera looks through the middle of every cell (0, 0, z).
     const Pixel Middle = ProjectStart(0, 0, 90);
 };
@@ -129,7 +118,7 @@ TEST_F(Palette, ANewMapWithThePalettesSlotsIsBuiltWithTheBrushKeysAndSaved) {
     InPalette("alt+m Home Down alt+1 Down alt+2");
     ASSERT_TRUE(TitleBecomes("*無題 - Direct X")) << Title();
     // Beside the view, never over its picture.
-    const QRect view = Geometry(main_), palette = Geometry(x_.WaitWindow("^Palette$"));
+    const QRect view = x_.Geometry(main_), palette = x_.Geometry(x_.WaitWindow("^Palette$"));
     EXPECT_EQ(view.size(), QSize(640, 480));
     EXPECT_FALSE(palette.isEmpty());
     EXPECT_FALSE(palette.intersects(view)) << palette.x() << "," << palette.y();

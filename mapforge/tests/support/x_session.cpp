@@ -218,3 +218,14 @@ void XSession::CloseBox(const std::string &id) const {
     XSendEvent(dpy, e.xclient.window, False, NoEventMask, &e);
     XFlush(dpy);
 }
+
+QRect XSession::Geometry(const std::string &id) const {
+    std::istringstream shell(Xdo("getwindowgeometry --shell " + id));
+    int v[4] = {};
+    const char *keys[] = {"X", "Y", "WIDTH", "HEIGHT"};
+    for (std::string line; std::getline(shell, line);)
+        for (int k = 0; k < 4; k++)
+            if (line.rfind(std::string(keys[k]) + "=", 0) == 0)
+                v[k] = std::atoi(line.c_str() + line.find('=') + 1);
+    return QRect(v[0], v[1], v[2], v[3]);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <sys/types.h>
 
@@ -63,6 +64,8 @@ class XSession {
     bool Focus(const std::string &id) const;
     // The window's contents as the screen shows them.
     QImage Grab(const std::string &id) const;
+    // A window's place and size on the screen (without a window manager: its client area).
+    QRect Geometry(const std::string &id) const;
     // What a window manager sends when the user clicks the window's close box.
     void CloseBox(const std::string &id) const;
 

@@ -238,17 +238,6 @@ std::string Square(unsigned rgb) {
 
 class WinePalette : public WineEditor {
   protected:
-    // A window's place and size on the screen (no window manager: its client area).
-    QRect Geometry(const std::string &id) const {
-        std::istringstream shell(x_.Xdo("getwindowgeometry --shell " + id));
-        int v[4] = {};
-        const char *keys[] = {"X", "Y", "WIDTH", "HEIGHT"};
-        for (std::string line; std::getline(shell, line);)
-            for (int k = 0; k < 4; k++)
-                if (line.rfind(std::string(keys[k]) + "=", 0) == 0)
-                    v[k] = std::atoi(line.c_str() + line.find('=') + 1);
-        return QRect(v[0], v[1], v[2], v[3]);
-    }
     // F3 when the palette is hidden, then a click on its "Meshes" label, which activates it
     // as a user's click would and gives the mesh list the keyboard, then keys there. (Under
     // Wine without a window manager, the X focus alone does not activate a window.)
@@ -284,7 +273,7 @@ TEST_F(WinePalette, F3ShowsThePaletteBesideTheViewAndItsSlotsAreSaved) {
     Keys("F3");
     const std::string palette = x_.WaitWindow("^Palette$");
     ASSERT_FALSE(palette.empty()) << "F3 shows no palette";
-    const QRect view = Geometry(main_), beside = Geometry(palette);
+    const QRect view = x_.Geometry(main_), beside = x_.Geometry(palette);
     EXPECT_EQ(view.size(), QSize(640, 480));
     EXPECT_FALSE(beside.isEmpty());
     EXPECT_FALSE(beside.intersects(view)) << beside.x() << "," << beside.y();
