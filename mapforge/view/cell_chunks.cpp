@@ -69,7 +69,7 @@ struct SlotLookup {
     bool Blends[4], Loaded[4];
 
     static SlotLookup Now() {
-        SlotLookup l;
+        SlotLookup l{};
         for (int s = 0; s < 4; s++) {
             l.Blends[s] = SlotBlends(s);
             l.Loaded[s] = Obj[s].lpMesh != nullptr;
